@@ -1,0 +1,150 @@
+#include "platform/console.hpp"
+
+#include <algorithm>
+
+#include "platform/program_end.hpp"
+
+namespace fi::platform {
+
+Console::Console(Backend& backend) : backend_(backend) { TextMode(); }
+
+void Console::TextMode() {
+  for (auto& page : video_.pages) page.fill(MakeCell(' ', 0x07));
+  attribute_ = 0x07;
+  window_ = TextWindow{};
+  cursor_ = {0, 0};
+  pendingScan_ = false;
+}
+
+void Console::TextColor(int color) {
+  const int blink = color > 15 ? 0x80 : 0;
+  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | blink | (color & 0x0F));
+}
+
+void Console::TextBackground(int color) {
+  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((color & 0x07) << 4));
+}
+
+void Console::Window(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > kColumns || bottom > kRows || left > right || top > bottom) return;
+  window_ = TextWindow{left, top, right, bottom};
+  cursor_ = {left - 1, top - 1};
+}
+
+void Console::GotoXY(int column, int row) {
+  const int x = window_.left - 1 + column - 1;
+  const int y = window_.top - 1 + row - 1;
+  if (column < 1 || row < 1 || x > window_.right - 1 || y > window_.bottom - 1) return;
+  cursor_ = {x, y};
+}
+
+int Console::WhereX() const { return cursor_.column - (window_.left - 1) + 1; }
+int Console::WhereY() const { return cursor_.row - (window_.top - 1) + 1; }
+
+void Console::CheckBreak() {
+  if (!backend_.BreakPending()) return;
+  // DOS answers Ctrl-Break by echoing ^C and a line break, then ends the
+  // program; the screen is left as it is.
+  for (char c : std::string_view("^C\r\n")) PutChar(static_cast<std::uint8_t>(c));
+  backend_.Present(video_.visible(), cursor_);
+  EndProgram(kExitCtrlBreak);
+}
+
+void Console::LineFeed() {
+  if (cursor_.row < window_.bottom - 1) {
+    ++cursor_.row;
+    return;
+  }
+  // Scroll the window's contents up one line and blank the new bottom line.
+  auto& page = video_.visible();
+  const int width = window_.right - window_.left + 1;
+  for (int row = window_.top - 1; row < window_.bottom - 1; ++row) {
+    auto* dst = &page[static_cast<std::size_t>(row * kColumns + window_.left - 1)];
+    const auto* src = dst + kColumns;
+    std::copy(src, src + width, dst);
+  }
+  auto* last = &page[static_cast<std::size_t>((window_.bottom - 1) * kColumns + window_.left - 1)];
+  std::fill(last, last + width, MakeCell(' ', attribute_));
+}
+
+void Console::PutChar(std::uint8_t ch) {
+  switch (ch) {
+    case '\r':
+      cursor_.column = window_.left - 1;
+      return;
+    case '\n':
+      LineFeed();
+      return;
+    case '\b':
+      if (cursor_.column > window_.left - 1) --cursor_.column;
+      return;
+    case 0x07:
+      backend_.Beep();
+      return;
+    default:
+      break;
+  }
+  video_.at(cursor_.column, cursor_.row) = MakeCell(ch, attribute_);
+  if (cursor_.column < window_.right - 1) {
+    ++cursor_.column;
+  } else {
+    cursor_.column = window_.left - 1;
+    LineFeed();
+  }
+}
+
+void Console::Write(std::string_view text) {
+  CheckBreak();
+  for (char c : text) PutChar(static_cast<std::uint8_t>(c));
+}
+
+void Console::WriteLn(std::string_view text) {
+  Write(text);
+  PutChar('\r');
+  PutChar('\n');
+}
+
+void Console::ClrScr() {
+  auto& page = video_.visible();
+  for (int row = window_.top - 1; row <= window_.bottom - 1; ++row) {
+    for (int col = window_.left - 1; col <= window_.right - 1; ++col) {
+      page[static_cast<std::size_t>(row * kColumns + col)] = MakeCell(' ', attribute_);
+    }
+  }
+  cursor_ = {window_.left - 1, window_.top - 1};
+}
+
+void Console::ClrEol() {
+  for (int col = cursor_.column; col <= window_.right - 1; ++col) {
+    video_.at(col, cursor_.row) = MakeCell(' ', attribute_);
+  }
+}
+
+std::uint8_t Console::ReadKey() {
+  if (pendingScan_) {
+    pendingScan_ = false;
+    return scan_;
+  }
+  CheckBreak();
+  const Key key = backend_.WaitKey(video_.visible(), cursor_);
+  if (key.ctrlBreak) {
+    for (char c : std::string_view("^C\r\n")) PutChar(static_cast<std::uint8_t>(c));
+    backend_.Present(video_.visible(), cursor_);
+    EndProgram(kExitCtrlBreak);
+  }
+  if (key.character == 0) {
+    pendingScan_ = true;
+    scan_ = key.scan;
+    return 0;
+  }
+  return key.character;
+}
+
+void Console::Delay(int milliseconds) {
+  backend_.Present(video_.visible(), cursor_);
+  backend_.Pause(milliseconds);
+}
+
+void Console::Refresh() { backend_.Present(video_.visible(), cursor_); }
+
+}  // namespace fi::platform
