@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the demo game from its two disks into a scratch C: drive of the
+# build tree, in this terminal. Nothing outside the build tree changes.
+set -euo pipefail
+build=${1:-build/dev}
+cmake --build "$build" --target demo_disks floppy-install >/dev/null
+disks="$build/examples/demo/disks"
+scratch="$build/demo/C"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+installer=$(cd "$build" && pwd)/src/driver/floppy-install
+cd "$disks/disk1"
+# E lines with "@" run through COMSPEC; a POSIX shell stands in for COMMAND.COM.
+export COMSPEC=/bin/sh
+status=0
+"$installer" --drive A=. --drive A=../disk2 --drive C="$scratch" || status=$?
+echo "floppy-install ended with exit code $status; installed files are in $scratch"
+exit $status
