@@ -1,0 +1,49 @@
+#include "script/condition.hpp"
+
+namespace fi::script {
+
+int OptionKindOfLetter(char letter) {
+  switch (letter) {
+    case 'G':
+      return GR;
+    case 'S':
+      return SND;
+    case 'K':
+      return KEY;
+    case 'J':
+      return JOY;
+    case 'M':
+      return MOUSE;
+    case 'X':
+      return XMEM;
+    default:
+      return -1;
+  }
+}
+
+Condition ConditionHolds(std::string_view condition, const Selection& selection) {
+  if (condition == "A") return Condition::True;
+  bool negate = false;
+  if (!condition.empty() && condition.front() == '!') {
+    negate = true;
+    condition.remove_prefix(1);
+  }
+  bool result = false;
+  std::size_t i = 0;
+  // The whole field is scanned even after a match, so a bad letter late in
+  // it is found however the selections stand.
+  while (i < condition.size()) {
+    const int kind = OptionKindOfLetter(condition[i++]);
+    if (kind < 0) return Condition::Malformed;
+    while (i < condition.size() && condition[i] >= '0' && condition[i] <= '9') {
+      // A digit names items 0..9 only: -1 (an empty menu) and 10 or more
+      // never match.
+      if (condition[i] - '0' == selection[static_cast<std::size_t>(kind)]) result = true;
+      ++i;
+    }
+  }
+  if (negate) result = !result;
+  return result ? Condition::True : Condition::False;
+}
+
+}  // namespace fi::script

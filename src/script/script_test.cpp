@@ -1,0 +1,194 @@
+#include "script/script.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.hpp"
+#include "platform/program_end.hpp"
+
+using fi::script::FindSection;
+using fi::script::IsSectionTerminator;
+using fi::script::LoadScript;
+using fi::script::ParseScript;
+using fi::script::Script;
+
+namespace {
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+TEST(ParseScript, HeaderFieldsAndLinesAreCutToTheirMaxima) {
+  const std::string title = Repeat('T', 60) + Repeat('t', 40);
+  const std::string line = Repeat('L', 255) + Repeat('x', 45);
+  const Script s = ParseScript(title + "\r\nABCDEFGHIJKLMNO\r\n" + line + "\r\nNEXT\r\n");
+  EXPECT_EQ(s.productTitle, title.substr(0, 80));
+  EXPECT_EQ(s.defaultDirName, "ABCDEFGHIJKL");
+  ASSERT_EQ(s.lines.size(), 2u);
+  EXPECT_EQ(s.lines[0], Repeat('L', 255));
+  EXPECT_EQ(s.lines[1], "NEXT");
+}
+
+TEST(ParseScript, LineEndsAndFileEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string title, dir;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"CR alone and CR LF both end a line", "T\rD\r\nA\rB\r\n", "T", "D", {"A", "B"}},
+      // Only one LF after the CR is dropped; a second one starts the next line.
+      {"LF after CR LF is a character", "T\r\nD\r\n\nX\r\n", "T", "D", {"\nX"}},
+      {"LF-only file is one long first line",
+       "GAME\nDIR\nGR:\n" + Repeat('z', 90),
+       ("GAME\nDIR\nGR:\n" + Repeat('z', 90)).substr(0, 80),
+       "",
+       {}},
+      {"Ctrl-Z ends the file",
+       "T\r\nD\r\nDISK:\r\nA\x1A"
+       "B\r\nEND:\r\n",
+       "T",
+       "D",
+       {"DISK:", "A"}},
+      {"Ctrl-Z at a line start", "T\r\nD\r\nX\r\n\x1A\r\nY\r\n", "T", "D", {"X"}},
+      {"no final CR LF still delivers the last line", "T\r\nD\r\nLAST", "T", "D", {"LAST"}},
+      {"empty lines are kept with their blanks", "T\r\nD\r\n\r\n  X  \r\n", "T", "D", {"", "  X  "}},
+      {"fewer than two lines", "ONLY", "ONLY", "", {}},
+      {"empty file", "", "", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Script s = ParseScript(c.bytes);
+    EXPECT_EQ(s.productTitle, c.title);
+    EXPECT_EQ(s.defaultDirName, c.dir);
+    EXPECT_EQ(s.lines, c.lines);
+  }
+}
+
+TEST(FindSection, WholeLineCaseSensitiveFirstMatch) {
+  const Script s = ParseScript("T\r\nD\r\ndisk:\r\nDISK: \r\nGR:\r\nDISK:\r\n\xF8\r\nDISK:\r\n\xF8\r\n");
+  EXPECT_EQ(FindSection(s, "DISK:"), 3u);  // the lower-case and the blank-padded labels are no labels
+  EXPECT_EQ(FindSection(s, "GR:"), 2u);
+  EXPECT_EQ(FindSection(s, "END:"), std::nullopt);
+  EXPECT_EQ(FindSection(s, ""), std::nullopt);
+}
+
+TEST(SectionTerminator, OnlyTheSingleByte) {
+  EXPECT_TRUE(IsSectionTerminator("\xF8"));
+  EXPECT_FALSE(IsSectionTerminator("\xF8\xF8"));
+  EXPECT_FALSE(IsSectionTerminator("\xF8 "));
+  EXPECT_FALSE(IsSectionTerminator(" \xF8"));
+  EXPECT_FALSE(IsSectionTerminator(""));
+}
+
+// Only the open, read and close of a file are served; a read error after a
+// successful open cannot be produced on a real host folder.
+class FileDos : public fi::platform::Dos {
+ public:
+  explicit FileDos(std::string content, std::uint16_t openError = 0, std::uint16_t readError = 0)
+      : content_(std::move(content)), openError_(openError), readError_(readError) {}
+
+  std::string openedName;
+  fi::platform::OpenMode openedMode = fi::platform::OpenMode::kReadWrite;
+  int closes = 0;
+
+  fi::platform::DosResult<std::uint16_t> Open(const std::string& path, fi::platform::OpenMode mode) override {
+    openedName = path;
+    openedMode = mode;
+    if (openError_ != 0) return {0, openError_};
+    return {5, 0};
+  }
+  fi::platform::DosResult<std::uint32_t> Read(std::uint16_t handle, void* buffer,
+                                              std::uint32_t count) override {
+    EXPECT_EQ(handle, 5);
+    if (readError_ != 0 && pos_ > 0) return {0, readError_};
+    const std::size_t n = std::min<std::size_t>({count, content_.size() - pos_, 3000});
+    std::memcpy(buffer, content_.data() + pos_, n);
+    pos_ += n;
+    return {static_cast<std::uint32_t>(n), 0};
+  }
+  std::uint16_t Close(std::uint16_t) override {
+    ++closes;
+    return 0;
+  }
+
+  std::uint8_t CurrentDrive() override { return 0; }
+  void SelectDrive(std::uint8_t) override {}
+  fi::platform::DosResult<std::string> CurrentDirectory(std::uint8_t) override { return {}; }
+  std::uint16_t ChangeDirectory(const std::string&) override { return 0; }
+  std::uint16_t MakeDirectory(const std::string&) override { return 0; }
+  std::uint16_t DeleteFile(const std::string&) override { return 0; }
+  fi::platform::DiskFree FreeSpace(std::uint8_t) override { return {}; }
+  std::uint16_t FindFirst(const std::string&, std::uint8_t, fi::platform::FindData&) override { return 18; }
+  std::uint16_t FindNext(fi::platform::FindData&) override { return 18; }
+  fi::platform::DosResult<std::uint16_t> Create(const std::string&, std::uint8_t) override {
+    ADD_FAILURE() << "INSTALL.CFG is only ever read";
+    return {0, 5};
+  }
+  fi::platform::DosResult<std::uint32_t> Write(std::uint16_t, const void*, std::uint32_t) override {
+    ADD_FAILURE() << "INSTALL.CFG is only ever read";
+    return {0, 5};
+  }
+  fi::platform::DosResult<std::uint32_t> Seek(std::uint16_t, std::int32_t,
+                                              fi::platform::SeekOrigin) override {
+    return {};
+  }
+  std::uint16_t SetFileDateTime(std::uint16_t, std::uint16_t, std::uint16_t) override { return 0; }
+  fi::platform::DosResult<std::uint32_t> GetFileDateTime(std::uint16_t) override { return {}; }
+  fi::platform::DosResult<std::uint16_t> AllocateMemory(std::uint16_t) override { return {0, 8}; }
+  std::uint16_t FreeMemory(std::uint16_t) override { return 0; }
+  std::uint8_t* MemoryAt(std::uint16_t) override { return nullptr; }
+  std::uint16_t PspSegment() override { return 0; }
+  std::uint16_t MemoryTop() override { return 0; }
+  std::string Environment(const std::string&) override { return {}; }
+  std::uint16_t Execute(const std::string&, const std::string&) override { return 2; }
+  std::uint16_t ExitWord() override { return 0; }
+  fi::platform::CriticalErrorHandler SetCriticalErrorHandler(fi::platform::CriticalErrorHandler) override {
+    return {};
+  }
+
+ private:
+  std::string content_;
+  std::uint16_t openError_;
+  std::uint16_t readError_;
+  std::size_t pos_ = 0;
+};
+
+TEST(LoadScript, ReadsTheWholeFileInPiecesAndClosesIt) {
+  std::string body = "SPIEL\r\nSPIEL\r\n";
+  for (int i = 0; i < 400; ++i) body += "LINE " + std::to_string(i) + "\r\n";  // several reads
+  FileDos dos(body);
+  const auto script = LoadScript(dos);
+  ASSERT_TRUE(script.has_value());
+  EXPECT_EQ(dos.openedName, "INSTALL.CFG");
+  EXPECT_EQ(dos.openedMode, fi::platform::OpenMode::kRead);
+  EXPECT_EQ(dos.closes, 1);
+  ASSERT_EQ(script->lines.size(), 400u);
+  EXPECT_EQ(script->lines[399], "LINE 399");
+}
+
+TEST(LoadScript, NotOpenedGivesNothing) {
+  for (std::uint16_t error : {2, 3, 4, 5}) {
+    FileDos dos("T\r\nD\r\n", error);
+    EXPECT_EQ(LoadScript(dos), std::nullopt);
+    EXPECT_EQ(dos.closes, 0);
+  }
+}
+
+TEST(LoadScript, ReadErrorEndsTheProgramWithItsNumber) {
+  FileDos dos(std::string(5000, 'x'), 0, 30);
+  testing::internal::CaptureStderr();
+  try {
+    (void)LoadScript(dos);
+    ADD_FAILURE() << "a read error must end the program";
+  } catch (const fi::ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 30);
+  }
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("30"), std::string::npos) << report;
+  EXPECT_EQ(dos.closes, 1);
+}
+
+}  // namespace
