@@ -1,8 +1,12 @@
 #include "platform/console.hpp"
 
 #include <algorithm>
+#include <ostream>
 
+#include "platform/headless_backend.hpp"
+#include "platform/key_script.hpp"
 #include "platform/program_end.hpp"
+#include "platform/terminal_backend.hpp"
 
 namespace fi::platform {
 
@@ -42,9 +46,13 @@ int Console::WhereX() const { return cursor_.column - (window_.left - 1) + 1; }
 int Console::WhereY() const { return cursor_.row - (window_.top - 1) + 1; }
 
 void Console::CheckBreak() {
-  if (!backend_.BreakPending()) return;
-  // DOS answers Ctrl-Break by echoing ^C and a line break, then ends the
-  // program; the screen is left as it is.
+  if (backend_.BreakPending()) EndOnBreak();
+}
+
+void Console::EndOnBreak() {
+  // DOS answers Ctrl-Break by echoing ^C and a line break at the cursor, then
+  // ends the program; the screen is left as it is, nothing is cleaned up.
+  pendingScan_ = false;
   for (char c : std::string_view("^C\r\n")) PutChar(static_cast<std::uint8_t>(c));
   backend_.Present(video_.visible(), cursor_);
   EndProgram(kExitCtrlBreak);
@@ -96,12 +104,15 @@ void Console::PutChar(std::uint8_t ch) {
 void Console::Write(std::string_view text) {
   CheckBreak();
   for (char c : text) PutChar(static_cast<std::uint8_t>(c));
+  backend_.Present(video_.visible(), cursor_);
 }
 
 void Console::WriteLn(std::string_view text) {
-  Write(text);
+  CheckBreak();
+  for (char c : text) PutChar(static_cast<std::uint8_t>(c));
   PutChar('\r');
   PutChar('\n');
+  backend_.Present(video_.visible(), cursor_);
 }
 
 void Console::ClrScr() {
@@ -112,12 +123,14 @@ void Console::ClrScr() {
     }
   }
   cursor_ = {window_.left - 1, window_.top - 1};
+  backend_.Present(video_.visible(), cursor_);
 }
 
 void Console::ClrEol() {
   for (int col = cursor_.column; col <= window_.right - 1; ++col) {
     video_.at(col, cursor_.row) = MakeCell(' ', attribute_);
   }
+  backend_.Present(video_.visible(), cursor_);
 }
 
 std::uint8_t Console::ReadKey() {
@@ -127,11 +140,7 @@ std::uint8_t Console::ReadKey() {
   }
   CheckBreak();
   const Key key = backend_.WaitKey(video_.visible(), cursor_);
-  if (key.ctrlBreak) {
-    for (char c : std::string_view("^C\r\n")) PutChar(static_cast<std::uint8_t>(c));
-    backend_.Present(video_.visible(), cursor_);
-    EndProgram(kExitCtrlBreak);
-  }
+  if (key.ctrlBreak) EndOnBreak();
   if (key.character == 0) {
     pendingScan_ = true;
     scan_ = key.scan;
@@ -146,5 +155,29 @@ void Console::Delay(int milliseconds) {
 }
 
 void Console::Refresh() { backend_.Present(video_.visible(), cursor_); }
+
+void Console::Finish(int exitCode) { backend_.Finish(video_.visible(), cursor_, exitCode); }
+
+std::unique_ptr<Backend> MakeBackend(const ConsoleOptions& options, std::ostream& err) {
+  SnapshotFile snapshots;
+  if (!options.snapshotPath.empty() && !snapshots.Open(options.snapshotPath)) {
+    err << "floppy-install: cannot create the snapshot file " << options.snapshotPath << "\n";
+    return nullptr;
+  }
+  std::unique_ptr<Backend> inner;
+  if (options.headless) {
+    inner = std::make_unique<HeadlessBackend>();
+  } else {
+    std::string problem;
+    inner = TerminalBackend::Open(options.noDelay, problem);
+    if (!inner) {
+      err << "floppy-install: " << problem << "\n";
+      return nullptr;
+    }
+  }
+  if (options.keys.empty() && !snapshots.IsOpen()) return inner;
+  return std::make_unique<ScriptedBackend>(std::move(inner), options.keys, std::move(snapshots),
+                                           options.headless);
+}
 
 }  // namespace fi::platform

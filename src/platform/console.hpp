@@ -8,9 +8,11 @@
 // (a terminal) or records it (headless runs and tests).
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fi::platform {
 
@@ -22,9 +24,7 @@ inline constexpr int kPages = 8;
 // Character in the low byte, attribute (background × 16 + foreground, bit 7
 // blink) in the high byte: 0720h is a blank, light grey on black.
 using Cell = std::uint16_t;
-constexpr Cell MakeCell(std::uint8_t ch, std::uint8_t attr) {
-  return static_cast<Cell>(ch | (attr << 8));
-}
+constexpr Cell MakeCell(std::uint8_t ch, std::uint8_t attr) { return static_cast<Cell>(ch | (attr << 8)); }
 constexpr std::uint8_t CellChar(Cell c) { return static_cast<std::uint8_t>(c & 0xFF); }
 constexpr std::uint8_t CellAttr(Cell c) { return static_cast<std::uint8_t>(c >> 8); }
 
@@ -57,10 +57,37 @@ struct Key {
 
 // Scan codes of the keys without a character.
 enum Scan : std::uint8_t {
-  kScanF1 = 0x3B, kScanF2, kScanF3, kScanF4, kScanF5, kScanF6, kScanF7, kScanF8, kScanF9, kScanF10,
-  kScanHome = 0x47, kScanUp = 0x48, kScanLeft = 0x4B, kScanRight = 0x4D, kScanEnd = 0x4F,
-  kScanDown = 0x50, kScanDel = 0x53,
+  kScanF1 = 0x3B,
+  kScanF2,
+  kScanF3,
+  kScanF4,
+  kScanF5,
+  kScanF6,
+  kScanF7,
+  kScanF8,
+  kScanF9,
+  kScanF10,
+  kScanHome = 0x47,
+  kScanUp = 0x48,
+  kScanPgUp = 0x49,
+  kScanLeft = 0x4B,
+  kScanRight = 0x4D,
+  kScanEnd = 0x4F,
+  kScanDown = 0x50,
+  kScanPgDn = 0x51,
+  kScanIns = 0x52,
+  kScanDel = 0x53,
 };
+// Scan codes that come with a character, for keys that a script names.
+inline constexpr std::uint8_t kScanEsc = 0x01, kScanBksp = 0x0E, kScanTab = 0x0F, kScanEnter = 0x1C,
+                              kScanC = 0x2E, kScanSpace = 0x39;
+
+constexpr Key CharKey(std::uint8_t character, std::uint8_t scan = 0) { return Key{character, scan, false}; }
+constexpr Key ExtendedKey(std::uint8_t scan) { return Key{0, scan, false}; }
+constexpr Key CtrlBreakKey() { return Key{0x03, kScanC, true}; }
+constexpr bool operator==(const Key& a, const Key& b) {
+  return a.character == b.character && a.scan == b.scan && a.ctrlBreak == b.ctrlBreak;
+}
 
 struct Cursor {
   int column = 0;  // 0-based screen column
@@ -71,13 +98,16 @@ struct Cursor {
 class Backend {
  public:
   virtual ~Backend() = default;
-  // Shows page 0 with the cursor.
+  // Shows page 0 with the cursor. Called after every text output, so it has
+  // to be cheap when little changed.
   virtual void Present(const Page& page, Cursor cursor) = 0;
   // Waits for the next key. May end the program (a headless run whose key
-  // script is used up ends with exit code 3).
+  // script is used up ends with exit code 3). When the key is Ctrl-Break
+  // the backend has already thrown away whatever else was typed.
   virtual Key WaitKey(const Page& page, Cursor cursor) = 0;
   // True when Ctrl-Break was pressed and not yet reported (polled at text
-  // output, as DOS checks at every character written).
+  // output, as DOS checks at every write); the keys typed before it are
+  // discarded, the others stay queued for WaitKey.
   virtual bool BreakPending() = 0;
   virtual void Pause(int milliseconds) = 0;
   virtual void Beep() = 0;
@@ -136,9 +166,13 @@ class Console {
 
   // Shows page 0 now (after direct writes into video memory).
   void Refresh();
+  // The end of the program, after everything was drawn: the backend records
+  // the last screen and gives the terminal back. Called once, by main.
+  void Finish(int exitCode);
 
  private:
   void CheckBreak();
+  [[noreturn]] void EndOnBreak();
   void PutChar(std::uint8_t ch);
   void LineFeed();
 
@@ -150,5 +184,20 @@ class Console {
   bool pendingScan_ = false;
   std::uint8_t scan_ = 0;
 };
+
+// How the driver wants the console: from --headless, --no-delay, --keys /
+// --keys-file and --snapshots.
+struct ConsoleOptions {
+  bool headless = false;  // implies noDelay
+  bool noDelay = false;
+  std::vector<Key> keys;     // read before the terminal (headless: the only keys)
+  std::string snapshotPath;  // empty: no snapshots
+};
+
+// The backend the options ask for, with the key script and the snapshot file
+// put in front of it. Null when it cannot be had (a terminal smaller than
+// 80×25, no terminal, a snapshot file that cannot be created); the reason has
+// then been written to err, before anything was drawn.
+std::unique_ptr<Backend> MakeBackend(const ConsoleOptions& options, std::ostream& err);
 
 }  // namespace fi::platform
