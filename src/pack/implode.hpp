@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace fi::pack {
+
+struct ImplodeOptions {
+  bool large_window = false;  // general purpose flag bit 1: 8 KB window
+  bool literal_tree = false;  // flag bit 2: three trees, minimum match 3
+};
+
+inline std::uint16_t ImplodeFlags(ImplodeOptions options) {
+  return static_cast<std::uint16_t>((options.large_window ? 2 : 0) | (options.literal_tree ? 4 : 0));
+}
+
+// Method 6. Input must not be empty: the exploder decodes one literal or copy
+// before it looks at the size.
+std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeOptions options);
+
+}  // namespace fi::pack

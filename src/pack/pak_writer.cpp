@@ -1,0 +1,178 @@
+#include "pack/pak_writer.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+
+namespace fi::pack {
+
+namespace {
+
+// PKZIP 1.x wrote 1.0 for every method up to imploding.
+constexpr std::uint16_t kVersion = 10;
+constexpr std::uint32_t kArchiveAttribute = 0x20;
+
+class Record {
+ public:
+  Record& U16(std::uint32_t v) {
+    bytes_.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    bytes_.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    return *this;
+  }
+  Record& U32(std::uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+  Record& Text(const std::string& s) {
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+    return *this;
+  }
+  std::span<const std::uint8_t> Bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+bool IsNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> DosName(std::string_view base_name) {
+  std::string name(base_name);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::size_t dot = name.find('.');
+  const std::string_view stem = std::string_view(name).substr(0, dot);
+  const std::string_view ext =
+      dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot + 1);
+  if (stem.empty() || stem.size() > 8 || ext.size() > 3) return std::nullopt;
+  if (dot != std::string::npos && ext.empty()) return std::nullopt;
+  if (!std::all_of(stem.begin(), stem.end(), IsNameChar) ||
+      !std::all_of(ext.begin(), ext.end(), IsNameChar)) {
+    return std::nullopt;
+  }
+  // DOS opens a device for these whatever the extension, so the installer
+  // would write the member to the printer or the console.
+  static constexpr std::array<std::string_view, 22> kDevices = {
+      "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+      "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) return std::nullopt;
+  return name;
+}
+
+DosStamp ToDosStamp(int year, int month, int day, int hour, int minute, int second) {
+  if (year < 1980) return DosStamp{};
+  if (year > 2107) {
+    year = 2107;
+    month = 12;
+    day = 31;
+    hour = 23;
+    minute = 59;
+    second = 58;
+  }
+  DosStamp s;
+  s.date = static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+  s.time = static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+  return s;
+}
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const std::size_t chunk = std::min<std::size_t>(data.size() - done, 1U << 30);
+    crc = crc32(crc, data.data() + done, static_cast<uInt>(chunk));
+    done += chunk;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+void PakWriter::Write(std::span<const std::uint8_t> bytes) {
+  if (offset_ + bytes.size() > 0xFFFFFFFFU) throw PackError("the archive would exceed 4 GB");
+  scratch_.assign(bytes.begin(), bytes.end());
+  if (key_) {
+    for (std::size_t i = 0; i < scratch_.size(); ++i) scratch_[i] ^= (*key_)[(offset_ + i) % 32];
+  }
+  out_.write(reinterpret_cast<const char*>(scratch_.data()), static_cast<std::streamsize>(scratch_.size()));
+  if (!out_) throw PackError("write error");
+  offset_ += bytes.size();
+}
+
+const MemberRecord& PakWriter::Add(const std::string& name, DosStamp stamp,
+                                   std::span<const std::uint8_t> data, const EncodedMember& encoded) {
+  if (data.size() > kMaxMemberSize || encoded.data.size() > kMaxMemberSize) {
+    throw PackError(name + ": too large for an archive member (2 GB or more)");
+  }
+  for (const MemberRecord& m : members_) {
+    if (m.name == name) throw PackError(name + ": given twice (DOS names are not case-sensitive)");
+  }
+  MemberRecord m{name,
+                 encoded.method,
+                 encoded.flags,
+                 stamp,
+                 Crc32(data),
+                 static_cast<std::uint32_t>(encoded.data.size()),
+                 static_cast<std::uint32_t>(data.size()),
+                 static_cast<std::uint32_t>(offset_)};
+  Record header;
+  header.U32(0x04034B50)
+      .U16(kVersion)
+      .U16(m.flags)
+      .U16(m.method)
+      .U16(m.stamp.time)
+      .U16(m.stamp.date)
+      .U32(m.crc)
+      .U32(m.compressed_size)
+      .U32(m.size)
+      .U16(static_cast<std::uint32_t>(m.name.size()))
+      .U16(0)
+      .Text(m.name);
+  Write(header.Bytes());
+  Write(encoded.data);
+  members_.push_back(std::move(m));
+  return members_.back();
+}
+
+void PakWriter::Finish() {
+  const std::uint64_t directory_offset = offset_;
+  for (const MemberRecord& m : members_) {
+    Record entry;
+    entry.U32(0x02014B50)
+        .U16(kVersion)  // made by MS-DOS (high byte 0), PKZIP 1.0
+        .U16(kVersion)
+        .U16(m.flags)
+        .U16(m.method)
+        .U16(m.stamp.time)
+        .U16(m.stamp.date)
+        .U32(m.crc)
+        .U32(m.compressed_size)
+        .U32(m.size)
+        .U16(static_cast<std::uint32_t>(m.name.size()))
+        .U16(0)
+        .U16(0)
+        .U16(0)
+        .U16(0)
+        .U32(kArchiveAttribute)
+        .U32(m.header_offset)
+        .Text(m.name);
+    Write(entry.Bytes());
+  }
+  if (members_.size() > 0xFFFF) throw PackError("more than 65,535 members");
+  const auto count = static_cast<std::uint32_t>(members_.size());
+  Record end;
+  end.U32(0x06054B50)
+      .U16(0)
+      .U16(0)
+      .U16(count)
+      .U16(count)
+      .U32(static_cast<std::uint32_t>(offset_ - directory_offset))
+      .U32(static_cast<std::uint32_t>(directory_offset))
+      .U16(0);
+  Write(end.Bytes());
+  out_.flush();
+  if (!out_) throw PackError("write error");
+}
+
+}  // namespace fi::pack

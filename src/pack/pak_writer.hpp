@@ -1,0 +1,78 @@
+#pragma once
+// Writes a PAK archive: local headers with member data, the central
+// directory and the end record, every byte XORed with the key byte of its
+// file offset (mod 32). Without a key the result is a plain ZIP.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pack/encode.hpp"
+
+namespace fi::pack {
+
+using KeyBytes = std::array<std::uint8_t, 32>;
+
+// A failure that ends the whole archive: a refused name or size, a write
+// error.
+class PackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The installer holds both sizes as signed 32-bit numbers: a member of 2 GB
+// or more would neither copy nor decode there.
+inline constexpr std::uint64_t kMaxMemberSize = 0x7FFFFFFF;
+
+// The DOS name of a host file's base name: upper-cased, and only when it is
+// a valid 8.3 name that is not a device; nothing otherwise.
+std::optional<std::string> DosName(std::string_view base_name);
+
+struct DosStamp {
+  std::uint16_t time = 0;
+  std::uint16_t date = 0x21;  // 1 January 1980, the earliest DOS knows
+};
+
+// Local broken-down time to DOS format; years outside 1980 to 2107 are
+// clamped to the nearest end, seconds are halved as DOS stores them.
+DosStamp ToDosStamp(int year, int month, int day, int hour, int minute, int second);
+
+struct MemberRecord {
+  std::string name;
+  std::uint16_t method;
+  std::uint16_t flags;
+  DosStamp stamp;
+  std::uint32_t crc;
+  std::uint32_t compressed_size;
+  std::uint32_t size;
+  std::uint32_t header_offset;
+};
+
+class PakWriter {
+ public:
+  PakWriter(std::ostream& out, std::optional<KeyBytes> key) : out_(out), key_(key) {}
+
+  // name must be a DOS name; throws PackError for a name given twice or
+  // data that 32-bit sizes cannot hold.
+  const MemberRecord& Add(const std::string& name, DosStamp stamp, std::span<const std::uint8_t> data,
+                          const EncodedMember& encoded);
+  void Finish();
+
+ private:
+  void Write(std::span<const std::uint8_t> bytes);
+
+  std::ostream& out_;
+  std::optional<KeyBytes> key_;
+  std::uint64_t offset_ = 0;
+  std::vector<MemberRecord> members_;
+  std::vector<std::uint8_t> scratch_;
+};
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data);
+
+}  // namespace fi::pack

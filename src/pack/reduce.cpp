@@ -1,0 +1,141 @@
+#include "pack/reduce.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <optional>
+
+#include "pack/bit_writer.hpp"
+#include "pack/match_finder.hpp"
+
+namespace fi::pack {
+
+namespace {
+
+constexpr std::uint8_t kMarker = 0x90;
+constexpr int kMaxFollowers = 32;
+
+int FollowerIndexBits(int n) {
+  int bits = 1;
+  while ((1 << bits) < n) ++bits;
+  return bits;
+}
+
+// The repeats are coded in the byte stream itself: 90h, then V (the top
+// bits of distance - 1 above the length - 3 field), an extra length byte when
+// the field is full, and the low byte of distance - 1. V must not be 0,
+// which would read as a literal 90h, so three-byte repeats need a distance
+// above 256.
+std::vector<std::uint8_t> FedBytes(std::span<const std::uint8_t> data, int factor) {
+  const int shift = 8 - factor;
+  const std::size_t field_max = (std::size_t{1} << shift) - 1;
+  const std::size_t max_distance = std::size_t{256} << factor;
+  const std::size_t max_length = field_max + 255 + 3;
+  // Three-byte repeats cost as many fed bytes as the three literals and code
+  // worse, so the shortest repeat worth sending is four bytes.
+  constexpr std::size_t kMinLength = 4;
+
+  MatchFinder finder(data, max_distance, max_length, 128);
+  std::vector<std::uint8_t> fed;
+  fed.reserve(data.size() + data.size() / 8);
+  std::optional<Match> ahead;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    const Match here = ahead ? *ahead : finder.Longest(pos);
+    ahead.reset();
+    finder.Insert(pos);
+    if (here.length >= kMinLength) {
+      // One step of lazy matching: a longer repeat one byte on wins.
+      const Match next = pos + 1 < data.size() ? finder.Longest(pos + 1) : Match{};
+      if (next.length <= here.length) {
+        const std::size_t field = std::min(here.length - 3, field_max);
+        const std::size_t high = (here.distance - 1) >> 8;
+        fed.push_back(kMarker);
+        fed.push_back(static_cast<std::uint8_t>((high << shift) | field));
+        if (field == field_max) fed.push_back(static_cast<std::uint8_t>(here.length - 3 - field_max));
+        fed.push_back(static_cast<std::uint8_t>((here.distance - 1) & 0xFF));
+        const std::size_t end = pos + here.length;
+        for (++pos; pos < end; ++pos) finder.Insert(pos);
+        continue;
+      }
+      ahead = next;
+    }
+    fed.push_back(data[pos]);
+    if (data[pos] == kMarker) fed.push_back(0);
+    ++pos;
+  }
+  return fed;
+}
+
+struct FollowerSet {
+  std::vector<std::uint8_t> bytes;
+  std::array<int, 256> index{};  // -1 when the byte is not in the set
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> Reduce(std::span<const std::uint8_t> data, int factor) {
+  assert(factor >= 1 && factor <= 4);
+  const std::vector<std::uint8_t> fed = FedBytes(data, factor);
+
+  // The unreducer predicts each fed byte from the one fed before it (the
+  // marker and the repeat bytes included), starting from 0.
+  std::vector<std::array<std::uint32_t, 256>> counts(256);
+  for (auto& row : counts) row.fill(0);
+  std::uint8_t last = 0;
+  for (const std::uint8_t x : fed) {
+    ++counts[last][x];
+    last = x;
+  }
+
+  std::vector<FollowerSet> sets(256);
+  for (int c = 0; c < 256; ++c) {
+    std::array<std::uint8_t, 256> order{};
+    for (int x = 0; x < 256; ++x) order[x] = static_cast<std::uint8_t>(x);
+    const auto& row = counts[c];
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint8_t a, std::uint8_t b) { return row[a] > row[b]; });
+    std::uint64_t total = 0;
+    for (const auto n : row) total += n;
+    // Cost in bits of the set's description plus every byte that follows c.
+    std::uint64_t best_cost = total * 8;
+    int best_n = 0;
+    std::uint64_t inside = 0;
+    for (int n = 1; n <= kMaxFollowers && row[order[n - 1]] > 0; ++n) {
+      inside += row[order[n - 1]];
+      const std::uint64_t cost =
+          8 * static_cast<std::uint64_t>(n) + inside * (1 + FollowerIndexBits(n)) + (total - inside) * 9;
+      if (cost < best_cost) {
+        best_cost = cost;
+        best_n = n;
+      }
+    }
+    sets[c].bytes.assign(order.begin(), order.begin() + best_n);
+    sets[c].index.fill(-1);
+    for (int i = 0; i < best_n; ++i) sets[c].index[order[i]] = i;
+  }
+
+  BitWriter out;
+  for (int c = 255; c >= 0; --c) {
+    out.Put(static_cast<std::uint32_t>(sets[c].bytes.size()), 6);
+    for (const std::uint8_t b : sets[c].bytes) out.Put(b, 8);
+  }
+  last = 0;
+  for (const std::uint8_t x : fed) {
+    const FollowerSet& set = sets[last];
+    if (set.bytes.empty()) {
+      out.Put(x, 8);
+    } else if (set.index[x] >= 0) {
+      out.Put(0, 1);
+      out.Put(static_cast<std::uint32_t>(set.index[x]),
+              FollowerIndexBits(static_cast<int>(set.bytes.size())));
+    } else {
+      out.Put(1, 1);
+      out.Put(x, 8);
+    }
+    last = x;
+  }
+  return std::move(out).Finish();
+}
+
+}  // namespace fi::pack

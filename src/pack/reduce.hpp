@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace fi::pack {
+
+// Methods 2 to 5: compression factor 1 to 4. Input must not be empty: the
+// unreducer feeds one byte before it looks at the size.
+std::vector<std::uint8_t> Reduce(std::span<const std::uint8_t> data, int factor);
+
+}  // namespace fi::pack

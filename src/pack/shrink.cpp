@@ -1,0 +1,122 @@
+#include "pack/shrink.hpp"
+
+#include <cassert>
+#include <unordered_map>
+
+#include "pack/bit_writer.hpp"
+
+namespace fi::pack {
+
+namespace {
+
+constexpr int kFirstFree = 257;
+constexpr int kCodes = 8192;
+constexpr int kControl = 256;
+constexpr int kMaxCodeSize = 13;
+
+// The code table exactly as the unshrinker keeps it. Partial clears leave
+// entries whose parent is a freed code; when that code is handed out again
+// those entries change their string with it, so the encoder keeps parent
+// numbers, not strings, and finds children through (parent, suffix).
+class Table {
+ public:
+  Table() : parent_(kCodes, -1), suffix_(kCodes, 0), children_(kCodes, 0), pool_(kCodes, 0) {
+    for (int c = 0; c < 256; ++c) suffix_[c] = static_cast<std::uint8_t>(c);
+    for (int p = kFirstFree; p < kCodes; ++p) pool_[p] = p;
+  }
+
+  bool Full() const { return next_free_ >= kCodes; }
+
+  void Add(int prefix, std::uint8_t suffix) {
+    if (Full()) return;
+    const int c = pool_[next_free_++];
+    parent_[c] = prefix;
+    suffix_[c] = suffix;
+    ++children_[prefix];
+    lookup_[Key(prefix, suffix)] = c;
+  }
+
+  int Child(int code, std::uint8_t byte) const {
+    const auto it = lookup_.find(Key(code, byte));
+    return it == lookup_.end() ? -1 : it->second;
+  }
+
+  void PartialClear() {
+    std::vector<int> stack;
+    for (int c = kFirstFree; c < kCodes; ++c) {
+      if (children_[c] == 0) stack.push_back(c);
+    }
+    next_free_ = kCodes;
+    while (!stack.empty()) {
+      const int c = stack.back();
+      stack.pop_back();
+      if (parent_[c] != -1) {
+        --children_[parent_[c]];
+        const auto it = lookup_.find(Key(parent_[c], suffix_[c]));
+        if (it != lookup_.end() && it->second == c) lookup_.erase(it);
+      }
+      parent_[c] = -1;
+      suffix_[c] = 0;
+      children_[c] = 0;
+      pool_[--next_free_] = c;
+    }
+  }
+
+ private:
+  static std::uint32_t Key(int code, std::uint8_t byte) {
+    return (static_cast<std::uint32_t>(code) << 8) | byte;
+  }
+
+  std::vector<int> parent_;
+  std::vector<std::uint8_t> suffix_;
+  std::vector<std::uint16_t> children_;
+  std::vector<int> pool_;
+  int next_free_ = kFirstFree;
+  std::unordered_map<std::uint32_t, int> lookup_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> Shrink(std::span<const std::uint8_t> data) {
+  assert(!data.empty());
+  BitWriter out;
+  Table table;
+  int code_size = 9;
+  int previous = -1;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    if (previous >= 0) {
+      // The old archivers cleared as soon as the table was full; clearing
+      // first lets the pending entry (previous, next byte) still be made.
+      if (table.Full()) {
+        out.Put(kControl, code_size);
+        out.Put(2, code_size);
+        table.PartialClear();
+      }
+      // The unshrinker makes this entry only after it has decoded the next
+      // code, but its suffix is the first byte of that code's string, which
+      // is data[pos] whatever code follows. Making it now lets the match
+      // below use it: that is the code the unshrinker sees undefined and
+      // rebuilds from the previous string (the KwKwK case).
+      table.Add(previous, data[pos]);
+    }
+    int code = data[pos++];
+    while (pos < data.size()) {
+      const int child = table.Child(code, data[pos]);
+      if (child < 0) break;
+      code = child;
+      ++pos;
+    }
+    while (code >= (1 << code_size)) {
+      assert(code_size < kMaxCodeSize);
+      out.Put(kControl, code_size);
+      out.Put(1, code_size);
+      ++code_size;
+    }
+    out.Put(static_cast<std::uint32_t>(code), code_size);
+    previous = code;
+  }
+  return std::move(out).Finish();
+}
+
+}  // namespace fi::pack
