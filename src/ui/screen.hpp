@@ -1,0 +1,101 @@
+#pragma once
+// Direct screen output: fills, framed and exploding windows with shadows, the
+// stack of saved screens, panels and the status line. Frames, fills, shadows
+// and the status line are written straight into the cells of page 0; titles
+// and running text go through the console's text output.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "ui/shutdown.hpp"
+
+namespace fi::ui {
+
+// Colours of the text screen.
+enum Color : int {
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGrey = 7,
+  kDarkGrey = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
+};
+
+// Attribute byte of a foreground on a background, by the console's rules: a
+// foreground above 15 blinks, the background is taken modulo 8.
+constexpr std::uint8_t Attribute(int foreground, int background) {
+  return static_cast<std::uint8_t>((foreground > 15 ? 0x80 : 0) | ((background & 7) << 4) |
+                                   (foreground & 0x0F));
+}
+
+class Screen {
+ public:
+  // Pages 1..7 of video memory hold the saved screens.
+  static constexpr int kVideoSlots = platform::kPages - 1;
+  static constexpr int kExplodeStepMs = 30;
+  static constexpr int kStatusRow = platform::kRows - 1;
+
+  // noDelay: the opening animation still draws every step but does not
+  // pause between them.
+  Screen(platform::Console& console, Shutdown& shutdown, bool noDelay = false);
+
+  platform::Console& console() { return console_; }
+  Shutdown& shutdown() { return shutdown_; }
+  [[nodiscard]] bool noDelay() const { return noDelay_; }
+  // Screens currently saved on the stack.
+  [[nodiscard]] int SavedScreens() const { return depth_; }
+
+  void FillArea(int left, int top, int right, int bottom, platform::Cell cell);
+  void ExplodeArea(int left, int top, int right, int bottom, platform::Cell cell);
+  // Always returns 1.
+  int OpenWindow(int left, int top, int right, int bottom, int frameStyle, int background, int textColor,
+                 int frameColor, bool explode, bool saveScreen, bool shadow, char fillChar,
+                 std::string_view title);
+  void PushScreen();
+  void PopScreen();
+  void OpenPanel(int left, int top, int right, int bottom, int background, std::string_view title);
+  void ClosePanel();
+  void ShowStatusLine(std::string_view text);
+
+  // Direct cell writes; cells off the screen are left out.
+  void PutCell(int column, int row, platform::Cell cell);
+  void PutAttribute(int column, int row, std::uint8_t attribute);
+  void PutText(int column, int row, std::string_view text, std::uint8_t attribute);
+
+ private:
+  void Fill(int left, int top, int right, int bottom, platform::Cell cell);
+  platform::VideoMemory::SavedWindow& SlotWindow(int slot);
+
+  platform::Console& console_;
+  Shutdown& shutdown_;
+  bool noDelay_;
+  int depth_ = 0;
+  // Saved screens beyond the seven video pages. DOS had no room for them and
+  // wrote past the display memory; here they are kept in memory instead, so
+  // that a deep nesting of boxes still comes back screen by screen.
+  struct SpilledSlot {
+    platform::Page page{};
+    platform::VideoMemory::SavedWindow window{};
+  };
+  std::vector<SpilledSlot> spilled_;
+};
+
+// Decimal text of value, right-aligned in width with blanks; a longer text
+// is not cut.
+std::string NumberText(std::int32_t value, int width);
+// Decimal text of a 16-bit value, nothing added.
+std::string IntText(std::int16_t value);
+
+}  // namespace fi::ui
