@@ -22,9 +22,24 @@ enum DosError : std::uint16_t {
   kMemoryBlocksDestroyed = 7,
   kInsufficientMemory = 8,
   kInvalidMemoryBlock = 9,
+  kInvalidEnvironment = 10,
+  kInvalidFormat = 11,
   kInvalidDrive = 15,
   kNoMoreFiles = 18,
+  // What an operation reports when the critical-error handler lets it fail:
+  // DOS's extended error for the same condition, 13h + the critical code
+  // (13h write-protected, 15h not ready, 1Dh write fault, 1Eh read fault,
+  // 1Fh general failure).
+  kWriteProtected = 19,
+  kDriveNotReady = 21,
+  kWriteFault = 29,
+  kReadFault = 30,
+  kGeneralFailure = 31,
 };
+
+constexpr std::uint16_t DosErrorOfCriticalCode(std::uint8_t code) {
+  return static_cast<std::uint16_t>(kWriteProtected + code);
+}
 
 template <class T>
 struct DosResult {

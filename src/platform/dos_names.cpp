@@ -1,0 +1,218 @@
+#include "platform/dos_names.hpp"
+
+#include <array>
+
+#include "platform/cp437.hpp"
+
+namespace fi::platform {
+namespace {
+
+// The country table's capitals for the lower-case letters above 7Fh that
+// have one in code page 437 (ü é â ä à å ç ê ë è ï î ì æ ñ ö ò û ù ÿ á í ó ú);
+// DOS folds the accented vowels without a capital of their own to the plain
+// letter, as its upper-case table for code page 437 does.
+constexpr std::array<std::uint8_t, 128> MakeUpperTable() {
+  std::array<std::uint8_t, 128> t{};
+  for (int i = 0; i < 128; ++i) t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0x80 + i);
+  auto set = [&t](int from, int to) {
+    t[static_cast<std::size_t>(from - 0x80)] = static_cast<std::uint8_t>(to);
+  };
+  set(0x81, 0x9A);  // ü
+  set(0x82, 0x90);  // é
+  set(0x83, 'A');   // â
+  set(0x84, 0x8E);  // ä
+  set(0x85, 'A');   // à
+  set(0x86, 0x8F);  // å
+  set(0x87, 0x80);  // ç
+  set(0x88, 'E');   // ê
+  set(0x89, 'E');   // ë
+  set(0x8A, 'E');   // è
+  set(0x8B, 'I');   // ï
+  set(0x8C, 'I');   // î
+  set(0x8D, 'I');   // ì
+  set(0x91, 0x92);  // æ
+  set(0x93, 'O');   // ô
+  set(0x94, 0x99);  // ö
+  set(0x95, 'O');   // ò
+  set(0x96, 'U');   // û
+  set(0x97, 'U');   // ù
+  set(0x98, 'Y');   // ÿ
+  set(0xA0, 'A');   // á
+  set(0xA1, 'I');   // í
+  set(0xA2, 'O');   // ó
+  set(0xA3, 'U');   // ú
+  set(0xA4, 0xA5);  // ñ
+  return t;
+}
+constexpr auto kUpperHigh = MakeUpperTable();
+
+// Characters a DOS directory entry may hold besides letters, digits and
+// everything above 7Fh; blanks, the separators and the wildcards are not.
+constexpr std::string_view kAllowedPunctuation = "!#$%&'()-@^_`{}~";
+
+bool IsNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 0x80) return u != 0xFF;  // FFh is the blank of the country table
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return kAllowedPunctuation.find(c) != std::string_view::npos;
+}
+
+bool AllNameChars(std::string_view s) {
+  for (char c : s) {
+    if (!IsNameChar(c)) return false;
+  }
+  return true;
+}
+
+// The 11 bytes of a name as an FCB holds it: name blank-padded to 8, extension
+// to 3. "." and ".." keep their dots in the name field, as in a directory.
+std::array<char, 11> FcbForm(std::string_view name) {
+  std::array<char, 11> f{};
+  f.fill(' ');
+  if (name == "." || name == "..") {
+    for (std::size_t i = 0; i < name.size(); ++i) f[i] = '.';
+    return f;
+  }
+  const auto dot = name.find('.');
+  const auto base = name.substr(0, dot);
+  const auto ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  for (std::size_t i = 0; i < base.size() && i < 8; ++i) f[i] = UpperDosChar(base[i]);
+  for (std::size_t i = 0; i < ext.size() && i < 3; ++i) f[8 + i] = UpperDosChar(ext[i]);
+  return f;
+}
+
+// A pattern part expanded the FCB way: "*" turns the rest of the field into
+// "?", whatever follows it in that part is ignored.
+void ExpandPatternPart(std::string_view part, char* field, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) field[i] = ' ';
+  for (std::size_t i = 0; i < part.size() && i < width; ++i) {
+    if (part[i] == '*') {
+      for (std::size_t k = i; k < width; ++k) field[k] = '?';
+      return;
+    }
+    field[i] = UpperDosChar(part[i]);
+  }
+}
+
+}  // namespace
+
+char UpperDosChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (u >= 0x80) return static_cast<char>(kUpperHigh[u - 0x80]);
+  return c;
+}
+
+std::string UpperDos(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = UpperDosChar(c);
+  return out;
+}
+
+std::optional<std::string> CanonicalDosName(std::string_view component) {
+  if (component.empty() || component == "." || component == "..") return std::nullopt;
+  const auto dot = component.find('.');
+  const auto base = component.substr(0, dot);
+  const auto ext = dot == std::string_view::npos ? std::string_view{} : component.substr(dot + 1);
+  if (base.empty() || !AllNameChars(base) || !AllNameChars(ext)) return std::nullopt;
+  std::string out(base.substr(0, 8));
+  if (!ext.empty()) {
+    out += '.';
+    out += ext.substr(0, 3);
+  }
+  return out;
+}
+
+bool IsValid83(std::string_view name) {
+  const auto canonical = CanonicalDosName(name);
+  // A trailing dot ("README.") is accepted by DOS as the name without one,
+  // but no directory entry is spelled that way.
+  return canonical && *canonical == name;
+}
+
+std::optional<SplitPath> SplitDosPath(std::string_view path) {
+  SplitPath out;
+  if (path.size() >= 2 && path[1] == ':') {
+    const char letter = UpperDosChar(path[0]);
+    if (letter < 'A' || letter > 'Z') return std::nullopt;
+    out.drive = static_cast<std::uint8_t>(letter - 'A');
+    path.remove_prefix(2);
+  }
+  auto isSep = [](char c) { return c == '\\' || c == '/'; };
+  if (!path.empty() && isSep(path.front())) out.absolute = true;
+  if (!path.empty() && isSep(path.back())) out.trailingSeparator = true;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && isSep(path[i])) ++i;
+    std::size_t j = i;
+    while (j < path.size() && !isSep(path[j])) ++j;
+    if (j > i) {
+      const auto part = path.substr(i, j - i);
+      if (part.find('\0') != std::string_view::npos) return std::nullopt;
+      out.parts.emplace_back(part);
+    }
+    i = j;
+  }
+  // "C:\" names the root itself, not a directory inside it.
+  if (out.parts.empty()) out.trailingSeparator = false;
+  return out;
+}
+
+std::optional<std::vector<std::string>> ResolveParts(std::vector<std::string> base,
+                                                     const std::vector<std::string>& parts) {
+  for (const auto& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!base.empty()) base.pop_back();
+      continue;
+    }
+    auto name = CanonicalDosName(part);
+    if (!name) return std::nullopt;
+    base.push_back(std::move(*name));
+  }
+  return base;
+}
+
+bool MatchesFindPattern(std::string_view pattern, std::string_view name) {
+  if (pattern.empty() || name.empty()) return false;
+  std::array<char, 11> p{};
+  if (pattern == "." || pattern == "..") {
+    p = FcbForm(pattern);
+  } else {
+    const auto dot = pattern.find('.');
+    ExpandPatternPart(pattern.substr(0, dot), p.data(), 8);
+    ExpandPatternPart(dot == std::string_view::npos ? std::string_view{} : pattern.substr(dot + 1),
+                      p.data() + 8, 3);
+  }
+  const auto n = FcbForm(name);
+  for (std::size_t i = 0; i < 11; ++i) {
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> DosNameOfHostName(std::string_view hostName) {
+  if (hostName.empty() || hostName.front() == '.') return std::nullopt;
+  std::string bytes;
+  std::size_t i = 0;
+  while (i < hostName.size()) {
+    const int b = cp437::FromCodePoint(cp437::NextCodePoint(hostName, i));
+    // Control characters and characters the code page lacks cannot be
+    // spelled in a directory entry.
+    if (b < 0x20) return std::nullopt;
+    bytes += static_cast<char>(b);
+  }
+  if (!IsValid83(bytes)) return std::nullopt;
+  return UpperDos(bytes);
+}
+
+std::string HostNameOfDosName(std::string_view dosName) {
+  std::string out;
+  for (char c : dosName) {
+    const auto u = static_cast<unsigned char>(c);
+    out += u < 0x80 ? std::string(1, c) : cp437::EncodeUtf8(cp437::kGlyphs[u]);
+  }
+  return out;
+}
+
+}  // namespace fi::platform

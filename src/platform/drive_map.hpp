@@ -1,0 +1,70 @@
+#pragma once
+// Which host folders stand for which drive letters.
+//
+// A letter may be given several folders: the disks of a set, all in the
+// drive at once. Lookups search the folders in order; new files and
+// directories go into the first. A letter without folders does not exist.
+// A folder that is missing is a drive without a disk in it: using the drive
+// raises critical error 2 until the folder is there.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fi::platform {
+
+struct DriveFolders {
+  std::vector<std::filesystem::path> folders;
+  // The per-user C: is made when it is first used, not when it is mapped.
+  bool createOnUse = false;
+};
+
+struct DriveMap {
+  std::array<DriveFolders, 26> drives;  // 0 = A
+
+  [[nodiscard]] bool Exists(std::uint8_t drive) const { return drive < 26 && !drives[drive].folders.empty(); }
+  // Another folder for the letter (another disk of the set).
+  void Add(std::uint8_t drive, std::filesystem::path folder) {
+    drives[drive].folders.push_back(std::move(folder));
+  }
+};
+
+// "L=DIR" of --drive: the drive (0 = A) and the folder, made absolute.
+struct DriveOption {
+  std::uint8_t drive = 0;
+  std::filesystem::path folder;
+};
+std::optional<DriveOption> ParseDriveOption(std::string_view text);
+
+// Where the start-up finds itself: the drive map, the current drive and the
+// current directories (DOS components, upper case) per drive.
+struct DriveSetup {
+  DriveMap map;
+  std::uint8_t currentDrive = 0;
+  std::array<std::vector<std::string>, 26> currentDirectories;
+};
+
+// The per-user folder of C: $XDG_DATA_HOME/floppy-install/C, else
+// ~/.local/share/floppy-install/C. getEnv returns nullopt for an unset name.
+// nullopt when neither variable gives an absolute folder.
+std::optional<std::filesystem::path> DefaultDriveC(
+    const std::function<std::optional<std::string>(const char*)>& getEnv);
+
+// The drives of a run from its --drive options:
+// - the options in order, a letter given again adding a disk to its set;
+// - C: is the per-user folder unless an option maps it;
+// - when a mapped folder contains hostCurrentFolder, that drive is current
+//   and its current directory is the rest of the path (the innermost such
+//   folder wins; a rest that DOS cannot spell as 8.3 names does not count);
+// - otherwise, when A: is free, the host's current folder is the root of A:
+//   and A: is current (with no options at all this is the whole setup);
+// - otherwise A: is current, at its root.
+DriveSetup BuildDefaultDriveConfig(const std::vector<DriveOption>& options,
+                                   const std::filesystem::path& hostCurrentFolder,
+                                   const std::optional<std::filesystem::path>& driveC);
+
+}  // namespace fi::platform
