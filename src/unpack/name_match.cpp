@@ -1,0 +1,149 @@
+#include "unpack/name_match.hpp"
+
+#include <vector>
+
+namespace fi::unpack {
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view FileName(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// The name or extension with any "*" skipped from `from` on is used up.
+bool OnlyStarsFrom(std::string_view s, std::size_t from) {
+  while (from < s.size() && s[from] == '*') ++from;
+  return from >= s.size();
+}
+
+}  // namespace
+
+std::string DirectoryPart(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\:");
+  if (cut == std::string_view::npos) return {};
+  return std::string(path.substr(0, std::min<std::size_t>(cut + 1, 67)));
+}
+
+std::string NamePart(std::string_view path) {
+  const std::string_view file = FileName(path);
+  return std::string(file.substr(0, std::min<std::size_t>(file.find('.'), 8)));
+}
+
+std::string ExtensionPart(std::string_view path) {
+  const std::string_view file = FileName(path);
+  const std::size_t dot = file.find('.');
+  if (dot == std::string_view::npos) return {};
+  // Cut to four characters with the dot, then the dot goes.
+  return std::string(file.substr(dot, 4).substr(1));
+}
+
+bool WildcardMatch(std::string_view a, std::string_view b) {
+  bool ok;
+  if (a.empty() && b.empty()) {
+    ok = true;
+  } else if (a.empty()) {
+    ok = b.front() == '*';
+  } else if (b.empty()) {
+    ok = a.front() == '*';
+  } else {
+    ok = true;
+  }
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (ok) {
+    if (i >= a.size() || j >= b.size()) break;
+    if (a[i] == '?' || b[j] == '?') {
+      ++i;
+      ++j;
+    } else if (a[i] == '*') {
+      ++i;
+      if (i >= a.size()) {
+        j = b.size();
+        continue;
+      }
+      bool found = false;
+      for (std::size_t k = j; k < b.size() && !found; ++k) found = WildcardMatch(a.substr(i), b.substr(k));
+      if (found) {
+        i = a.size();
+        j = b.size();
+      } else {
+        ok = false;
+      }
+    } else if (b[j] == '*') {
+      ++j;
+      if (j >= b.size()) {
+        i = a.size();
+        continue;
+      }
+      bool found = false;
+      for (std::size_t k = i; k < a.size() && !found; ++k) found = WildcardMatch(a.substr(k), b.substr(j));
+      if (found) {
+        i = a.size();
+        j = b.size();
+      } else {
+        ok = false;
+      }
+    } else if (Upper(a[i]) == Upper(b[j])) {
+      ++i;
+      ++j;
+    } else {
+      ok = false;
+    }
+  }
+  if (i >= a.size() && !OnlyStarsFrom(b, j)) ok = false;
+  if (j >= b.size() && !OnlyStarsFrom(a, i)) ok = false;
+  return ok;
+}
+
+std::string FullPathForm(std::string_view path, char drive, std::string_view currentDir) {
+  std::string d(1, Upper(drive));
+  if (path.size() >= 2 && path[1] == ':') {
+    d[0] = Upper(path[0]);
+    path.remove_prefix(2);
+  }
+  std::string raw;
+  if (path.empty() || path.front() != '\\') {
+    // Another drive's current directory is not known here; DOS would ask for
+    // it, and the extractor only ever passes names on the current drive.
+    raw.assign(currentDir);
+    if (raw.empty() || raw.front() != '\\') raw.insert(raw.begin(), '\\');
+    if (raw.back() != '\\') raw.push_back('\\');
+  }
+  raw.append(path);
+  const bool endsInSeparator = !raw.empty() && raw.back() == '\\';
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= raw.size()) {
+    std::size_t end = raw.find('\\', start);
+    if (end == std::string::npos) end = raw.size();
+    const std::string_view part(raw.data() + start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    start = end + 1;
+  }
+  std::string full = d + ":\\";
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) full.push_back('\\');
+    full += parts[k];
+  }
+  if (endsInSeparator && !parts.empty()) full.push_back('\\');
+  for (auto& c : full) c = Upper(c);
+  return full;
+}
+
+bool NameMatchesPattern(std::string_view pattern, std::string_view name, char drive,
+                        std::string_view currentDir) {
+  const std::string p = FullPathForm(pattern, drive, currentDir);
+  const std::string n = FullPathForm(name, drive, currentDir);
+  if (!WildcardMatch(NamePart(p), NamePart(n))) return false;
+  if (!WildcardMatch(ExtensionPart(p), ExtensionPart(n))) return false;
+  return DirectoryPart(p) == DirectoryPart(n);
+}
+
+}  // namespace fi::unpack

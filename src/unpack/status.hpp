@@ -1,0 +1,28 @@
+#pragma once
+// How a piece of archive work ended. Nothing in unpack ends the program or
+// shows a message: the installer turns a status into its abort box, floppy-pak
+// into its own diagnostics.
+#include <string>
+
+namespace fi::unpack {
+
+enum class Status {
+  kOk,
+  kCorrupt,       // bad signature, name too long, bad code data, CRC mismatch
+  kUnsupported,   // a compression method other than 0 to 6
+  kNoMemory,      // a decoder table was refused
+  kCreateFailed,  // the output file could not be created
+  kNameRefused,   // a stored name that would leave the current directory
+  kWriteFailed,   // a write failed or was short: the disk is full
+  kSeekFailed,    // moving the archive's file pointer failed
+  kOpenFailed,    // the archive could not be opened after the disk test
+};
+
+// The installer's text for a status, code page 437; empty for the low-level
+// failures the DOS installer ended on without a word.
+std::string InstallerMessage(Status status);
+
+// A short English description for tools and logs.
+const char* StatusName(Status status);
+
+}  // namespace fi::unpack
