@@ -42,12 +42,23 @@ std::string Snapshot::Text(int row) const {
   return out;
 }
 
+namespace {
+
+// The screen shows the control codes as glyphs (18h as an arrow), so the way
+// back goes through the whole glyph table, not only the upper half.
+char GlyphByte(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<char>(cp);
+  for (int b = 1; b < 256; ++b) {
+    if (cp437::kGlyphs[static_cast<std::size_t>(b)] == cp) return static_cast<char>(b);
+  }
+  return '?';
+}
+
+}  // namespace
+
 std::string Snapshot::Cp437Text(int row) const {
   std::string out;
-  for (char32_t cp : glyphs[static_cast<std::size_t>(row)]) {
-    const int b = cp437::FromCodePoint(cp);
-    out += b < 0 ? '?' : static_cast<char>(b);
-  }
+  for (char32_t cp : glyphs[static_cast<std::size_t>(row)]) out += GlyphByte(cp);
   return out;
 }
 
