@@ -1,1 +1,112 @@
-int main() { return 64; }
+// floppy-install: parses the host command line, builds the host stand-ins
+// for DOS and the screen, and runs the installer. The only place that
+// catches ProgramEnd.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "driver/command_line.hpp"
+#include "driver/installer.hpp"
+#include "platform/host_dos.hpp"
+#include "platform/key_script.hpp"
+#include "platform/program_end.hpp"
+#include "unpack/pak_key.hpp"
+
+namespace {
+
+int Usage(const std::string& error) {
+  std::cerr << "floppy-install: " << error << "\n" << "Try 'floppy-install --help'.\n";
+  return fi::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace fi;
+  const driver::ParseResult parsed = driver::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) return Usage(parsed.error);
+  const driver::Options& options = parsed.options;
+  if (options.help) {
+    std::cout << driver::UsageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "floppy-install 1.0\n";
+    return 0;
+  }
+
+  platform::ConsoleOptions consoleOptions;
+  consoleOptions.headless = options.headless;
+  consoleOptions.noDelay = options.noDelay;
+  consoleOptions.snapshotPath = options.snapshots;
+  std::vector<std::string> scripts = options.keyScripts;
+  for (const auto& file : options.keyFiles) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Usage("cannot read key script " + file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    scripts.push_back(text.str());
+  }
+  for (const auto& text : scripts) {
+    const platform::KeyScript keys = platform::ParseKeyScript(text);
+    if (!keys.ok()) {
+      return Usage("key script, character " + std::to_string(keys.position) + ": " + keys.error);
+    }
+    consoleOptions.keys.insert(consoleOptions.keys.end(), keys.keys.begin(), keys.keys.end());
+  }
+
+  std::optional<unpack::PakKey> pakKey = unpack::kDefaultPakKey;
+  if (!options.pakKey.empty()) {
+    pakKey = unpack::ParseKeyHex(options.pakKey);
+    if (!pakKey) return Usage("--pak-key needs exactly 64 hex digits");
+  }
+
+  std::vector<platform::DriveOption> drives;
+  for (const auto& [letter, folder] : options.drives) {
+    auto drive = platform::ParseDriveOption(std::string(1, letter) + "=" + folder);
+    if (!drive) return Usage("bad --drive " + std::string(1, letter) + "=" + folder);
+    drives.push_back(*drive);
+  }
+  std::error_code ec;
+  const auto here = std::filesystem::current_path(ec);
+  auto setup = platform::BuildDefaultDriveConfig(
+      drives, here, platform::DefaultDriveC([](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+      }));
+  platform::HostDosConfig config = platform::MakeHostDosConfig(std::move(setup));
+  for (const auto& spec : options.faults) {
+    auto fault = platform::ParseFaultSpec(spec);
+    if (!fault) return Usage("bad --fault " + spec);
+    config.faults.push_back(*fault);
+  }
+  if (options.pspSegment) config.pspSegment = *options.pspSegment;
+
+  platform::HostDos dos(std::move(config));
+  std::unique_ptr<platform::Backend> backend = platform::MakeBackend(consoleOptions, std::cerr);
+  if (!backend) return kExitError;
+
+  int exitCode = kExitError;
+  {
+    platform::Console console(*backend);
+    driver::Installer installer(dos, console, options.noDelay, options.dosWords);
+    installer.state().pakKey = *pakKey;
+    try {
+      installer.Run();
+    } catch (const ProgramEnd& end) {
+      exitCode = end.exitCode;
+    } catch (const std::exception& e) {
+      // Still give the terminal back before saying what went wrong.
+      backend->Finish(console.video().visible(), console.ScreenCursor(), kExitError);
+      backend.reset();
+      std::cerr << "floppy-install: " << e.what() << "\n";
+      return kExitError;
+    }
+    installer.RestoreCriticalErrorHandler();
+    backend->Finish(console.video().visible(), console.ScreenCursor(), exitCode);
+  }
+  backend.reset();  // gives the terminal back
+  return exitCode;
+}

@@ -1,0 +1,91 @@
+#include "driver/installer.hpp"
+
+#include "driver/critical_error.hpp"
+#include "platform/cp437.hpp"
+#include "platform/program_end.hpp"
+#include "ui/message_box.hpp"
+
+namespace fi::driver {
+
+using namespace fi::literals;
+
+Installer::Installer(platform::Dos& dos, platform::Console& console, bool noDelay,
+                     std::vector<std::string> dosWords)
+    : dos_(dos), console_(console), screen_(console, *this, noDelay), dosWords_(std::move(dosWords)) {}
+
+void Installer::CleanUp() {
+  console_.Window(1, 1, platform::kColumns, platform::kRows);
+  console_.TextColor(ui::kWhite);
+  console_.TextBackground(ui::kBlack);
+  console_.ClrScr();
+  screen_.FillArea(0, 0, 79, 24, platform::MakeCell(' ', 0x07));
+  if (state_.scriptLoaded) {
+    state_.script = script::Script{};
+    state_.scriptLoaded = false;
+  }
+  RestoreCriticalErrorHandler();
+  console_.Refresh();
+}
+
+void Installer::RestoreCriticalErrorHandler() {
+  if (!handlerInstalled_) return;
+  dos_.SetCriticalErrorHandler(savedHandler_);
+  handlerInstalled_ = false;
+}
+
+void Installer::End(int exitCode) {
+  CleanUp();
+  EndProgram(exitCode);
+}
+
+void Installer::StartUp() {
+  console_.TextMode();
+  savedHandler_ = dos_.SetCriticalErrorHandler(
+      [this](const platform::CriticalError& error) { return CriticalErrorHandler(screen_, error); });
+  handlerInstalled_ = true;
+
+  auto& figures = state_.figures;
+  const std::uint16_t psp = dos_.PspSegment();
+  figures.pspSegment = psp;
+  figures.programLength = static_cast<std::uint32_t>(dos_.MemoryTop() - psp) * 16U;
+  // Asking DOS for FFFFh paragraphs always fails and reports the largest block.
+  figures.dosLargestBlock = static_cast<std::uint32_t>(dos_.AllocateMemory(0xFFFF).value) * 16U;
+  figures.freeMemory = static_cast<std::uint32_t>(0xA000 - psp) * 16U + 26720U;
+
+  auto loaded = script::LoadScript(dos_);
+  if (!loaded) {
+    ui::MessageBox(screen_,
+                   "Kann Datei INSTALL.CFG nicht finden|Installation wird abgebrochen|"
+                   "INSTALL.CFG muß im aktuellen Verzeichnis sein"_cp.str(),
+                   "  ENDE  ", 1);
+    End(kExitError);
+  }
+  state_.script = std::move(*loaded);
+  state_.scriptLoaded = true;
+  std::uint32_t used = 0;
+  for (const auto& line : state_.script.lines) used += static_cast<std::uint32_t>(line.size()) + kLineNodeBytes;
+  figures.heapFree = used >= kHeapSize ? 0 : kHeapSize - used;
+}
+
+void Installer::ShowInformationBox() {
+  const auto& f = state_.figures;
+  const std::string text = "floppy-install, the floppy-disk game installer|Version 1.0| |"_cp.str() +
+                           "Freier Speicher: " + ui::NumberText(static_cast<std::int32_t>(f.freeMemory), 9) +
+                           "|Intern Heap    : " + ui::NumberText(static_cast<std::int32_t>(f.heapFree), 9) +
+                           "|DOS Heap       : " + ui::NumberText(static_cast<std::int32_t>(f.dosLargestBlock), 9) +
+                           "|" + "Programmlänge  : "_cp.str() +
+                           ui::NumberText(static_cast<std::int32_t>(f.programLength), 9) +
+                           "|PSP            : " + ui::NumberText(static_cast<std::int32_t>(f.pspSegment), 9);
+  ui::MessageBox(screen_, text, "   OK   ", 1);
+}
+
+void Installer::Run() {
+  StartUp();
+  // Main window: rows 0-23, the bottom row stays free for the status line.
+  screen_.OpenWindow(0, 0, 79, 23, 2, ui::kBlue, ui::kWhite, ui::kWhite, true, false, false, ' ',
+                     " " + state_.script.productTitle + " ");
+  if (!dosWords_.empty()) ShowInformationBox();
+  End(kExitInstalled);
+}
+
+}  // namespace fi::driver

@@ -1,0 +1,54 @@
+#pragma once
+// The spine of the installer: start-up, the configuration loop, the
+// installation and the orderly end. Installer is the run's Shutdown: every
+// part below it ends the run through End, which cleans up and ends the
+// program with the exit code.
+#include <string>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/dos.hpp"
+#include "script/run_state.hpp"
+#include "ui/screen.hpp"
+
+namespace fi::driver {
+
+// The installer keeps 64 KB of heap for its own data (script lines, dialog
+// buffers), as a real-mode program of its size did; HeapFree is what the
+// script leaves of it, counting each line as its text plus a list node.
+inline constexpr std::uint32_t kHeapSize = 65520;
+inline constexpr std::uint32_t kLineNodeBytes = 8;
+
+class Installer final : public ui::Shutdown {
+ public:
+  Installer(platform::Dos& dos, platform::Console& console, bool noDelay, std::vector<std::string> dosWords);
+
+  // Start-up, configuration, installation; never returns: every end goes
+  // through End (or EndProgram for Ctrl-Break).
+  [[noreturn]] void Run();
+
+  [[noreturn]] void End(int exitCode) override;
+  // Leaves a blank screen in the DOS colours, frees the script and puts the
+  // previous critical-error handler back. Safe from any state.
+  void CleanUp();
+  // After Ctrl-Break the screen is left as it is, but the previous
+  // critical-error handler is reinstated all the same.
+  void RestoreCriticalErrorHandler();
+
+  script::RunState& state() { return state_; }
+  ui::Screen& screen() { return screen_; }
+
+ private:
+  void StartUp();
+  void ShowInformationBox();
+
+  platform::Dos& dos_;
+  platform::Console& console_;
+  ui::Screen screen_;
+  std::vector<std::string> dosWords_;
+  script::RunState state_;
+  platform::CriticalErrorHandler savedHandler_;
+  bool handlerInstalled_ = false;
+};
+
+}  // namespace fi::driver
