@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/commands.hpp"
+#include "unpack/pak_key.hpp"
+
+namespace fi::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CreateCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::path(::testing::TempDir()) / "createXXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Put(const std::string& name, const std::string& content) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+    return (dir_ / name).string();
+  }
+  int Run(Args args) { return CreateCommand(args, out_, err_); }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path dir_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(CreateCommandTest, ScramblesWithTheDefaultKeyAndStoresTheDosName) {
+  const std::string file = Put("readme.txt", std::string(2000, 'x') + "Ende");
+  ASSERT_EQ(Run({(dir_ / "DATEN.PAK").string(), file}), 0) << err_.str();
+  std::string pak = Read("DATEN.PAK");
+  ASSERT_GT(pak.size(), 40U);
+  for (std::size_t i = 0; i < pak.size(); ++i)
+    pak[i] = static_cast<char>(pak[i] ^ unpack::kDefaultPakKey[i % 32]);
+  EXPECT_EQ(pak.substr(0, 4), "PK\x03\x04");
+  EXPECT_EQ(pak.substr(30, 10), "README.TXT");
+  EXPECT_NE(pak[8], 0);  // the text compresses, so best did not store it
+}
+
+TEST_F(CreateCommandTest, PlainWritesAnUnscrambledZip) {
+  const std::string file = Put("a.bin", "abc");
+  ASSERT_EQ(Run({"-q", "--plain", "-m", "store", (dir_ / "x.zip").string(), file}), 0) << err_.str();
+  EXPECT_TRUE(out_.str().empty());
+  const std::string zip = Read("x.zip");
+  EXPECT_EQ(zip.substr(0, 4), "PK\x03\x04");
+  EXPECT_EQ(zip.substr(30, 8), "A.BINabc");
+}
+
+TEST_F(CreateCommandTest, UsageErrorsExitWith64) {
+  const std::string file = Put("a.txt", "abc");
+  const std::string archive = (dir_ / "x.pak").string();
+  for (const Args& args : {Args{}, Args{archive}, Args{"-m", "deflate", archive, file}, Args{"-m"},
+                           Args{"--key", "12", archive, file}, Args{"--bogus", archive, file},
+                           Args{"--plain", "--key", std::string(64, '0'), archive, file}}) {
+    EXPECT_EQ(Run(args), 64);
+  }
+  EXPECT_FALSE(fs::exists(archive));
+}
+
+TEST_F(CreateCommandTest, RefusesNamesThatAreNotDos83AndWritesNothing) {
+  const std::string good = Put("good.txt", "abc");
+  const std::string archive = (dir_ / "x.pak").string();
+  for (const char* bad : {"verylongname.txt", "x.text", "con.txt"}) {
+    const std::string file = Put(bad, "abc");
+    EXPECT_EQ(Run({archive, good, file}), 1) << bad;
+    EXPECT_NE(err_.str().find("8.3"), std::string::npos) << err_.str();
+  }
+  EXPECT_EQ(Run({archive, good, (dir_ / "missing.txt").string()}), 1);
+  EXPECT_EQ(Run({archive, good, good}), 1);  // the same DOS name twice
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 4);  // no temporary left
+}
+
+}  // namespace
+}  // namespace fi::tools
