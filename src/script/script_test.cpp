@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/dos.hpp"
+#include "platform/host_dos.hpp"
 #include "platform/program_end.hpp"
 
 using fi::script::FindSection;
@@ -175,6 +178,34 @@ TEST(LoadScript, NotOpenedGivesNothing) {
     EXPECT_EQ(LoadScript(dos), std::nullopt);
     EXPECT_EQ(dos.closes, 0);
   }
+}
+
+// The real DOS layer on a temporary folder: the script is found in the
+// current directory of the current drive, whatever case the host name has.
+TEST(LoadScript, FromTheCurrentDosDirectory) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / "scriptui_load";
+  fs::remove_all(root);
+  fs::create_directories(root / "game");
+  {
+    std::ofstream out(root / "game" / "install.cfg", std::ios::binary);
+    out << "Das Spiel\r\nSPIEL\r\nGR:\r\nVGA\r\n\xF8\r\n\x1A"
+           "garbage";
+  }
+  fi::platform::HostDosConfig config;
+  config.drives.Add(0, root);
+  config.currentDrive = 0;
+  config.currentDirectories[0] = {"GAME"};
+  fi::platform::HostDos dos(config);
+  const auto script = LoadScript(dos);
+  ASSERT_TRUE(script.has_value());
+  EXPECT_EQ(script->productTitle, "Das Spiel");
+  EXPECT_EQ(script->defaultDirName, "SPIEL");
+  EXPECT_EQ(script->lines, (std::vector<std::string>{"GR:", "VGA", "\xF8"}));
+
+  dos.ChangeDirectory("\\");
+  EXPECT_EQ(LoadScript(dos), std::nullopt);  // not in the root
+  fs::remove_all(root);
 }
 
 TEST(LoadScript, ReadErrorEndsTheProgramWithItsNumber) {
