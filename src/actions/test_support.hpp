@@ -1,0 +1,102 @@
+#pragma once
+// For the tests of the installation actions: real HostDos drives on fresh
+// temporary folders, a console fed from a list of keys, the screen and the
+// run's state, put together as the driver puts them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actions/context.hpp"
+#include "platform/host_dos.hpp"
+#include "ui/screen.hpp"
+#include "ui/screen_test_support.hpp"
+
+namespace fi::actions::testing {
+
+// Counts the hand-overs of the terminal to a program and back.
+class TestBackend : public ui::testing::KeyBackend {
+ public:
+  void Suspend() override { ++suspends; }
+  void Resume() override { ++resumes; }
+  int suspends = 0;
+  int resumes = 0;
+};
+
+inline std::filesystem::path MakeTempFolder() {
+  std::string pattern = (std::filesystem::path(::testing::TempDir()) / "fi_actions_XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+  return std::filesystem::path(made);
+}
+
+inline void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Drives are mapped to subfolders of one temporary folder: drive letter L
+// to <root>/L. Call Start() after mapping, before using dos().
+class ActionsTest : public ::testing::Test {
+ protected:
+  ActionsTest() : root_(MakeTempFolder()) {}
+  ~ActionsTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::filesystem::path Folder(char letter) { return root_ / std::string(1, letter); }
+
+  void Map(char letter, bool create = true) {
+    if (create) std::filesystem::create_directories(Folder(letter));
+    config_.drives.Add(static_cast<std::uint8_t>(letter - 'A'), Folder(letter));
+  }
+  void MapAnother(char letter, const std::filesystem::path& folder) {
+    config_.drives.Add(static_cast<std::uint8_t>(letter - 'A'), folder);
+  }
+
+  void Start(char current = 'C') {
+    config_.currentDrive = static_cast<std::uint8_t>(current - 'A');
+    dos_ = std::make_unique<platform::HostDos>(config_);
+    context_ = std::make_unique<Context>(Context{*dos_, screen, run});
+  }
+
+  platform::HostDos& dos() { return *dos_; }
+  Context& context() { return *context_; }
+
+  // The rows of the text window's interior as text (right-trimmed).
+  std::vector<std::string> ScreenLines() {
+    std::vector<std::string> lines;
+    const auto& page = console.video().visible();
+    for (int row = 0; row < platform::kRows; ++row) {
+      std::string text = ui::testing::TextAt(page, row);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+      if (!text.empty()) lines.push_back(text);
+    }
+    return lines;
+  }
+
+  std::filesystem::path root_;
+  platform::HostDosConfig config_{};
+  TestBackend backend;
+  platform::Console console{backend};
+  ui::testing::RecordingShutdown shutdown;
+  ui::Screen screen{console, shutdown, true};
+  script::RunState run;
+
+ private:
+  std::unique_ptr<platform::HostDos> dos_;
+  std::unique_ptr<Context> context_;
+};
+
+}  // namespace fi::actions::testing
