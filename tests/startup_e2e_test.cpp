@@ -1,0 +1,68 @@
+// Start-up and shutdown through the built installer, headless.
+#include <gtest/gtest.h>
+
+#include "support/run.hpp"
+
+using namespace fi::e2e;
+
+namespace {
+
+// A script with all sections a run reaches before the first menu.
+const char* kMinimalScript =
+    "Das Geheimnis der Nebelinsel\n"
+    "NEBEL\n"
+    "GR:\nGrafik\nVGA\n~\n°\n";
+
+void ExpectBlankEnd(const RunResult& r) {
+  const auto& last = r.Last();
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(last.Text(row), std::string(80, ' ')) << "row " << row;
+    for (int col = 0; col < 80; ++col) ASSERT_EQ(last.Attribute(col, row), 0x07) << col << "," << row;
+  }
+  EXPECT_EQ(last.cursor.column, 0);
+  EXPECT_EQ(last.cursor.row, 0);
+}
+
+}  // namespace
+
+TEST(StartUp, MissingScriptShowsOnlyTheRedBoxAndEndsWithOne) {
+  const auto dir = TempFolder("startup-missing");
+  const auto r = RunHeadless(dir, "<Enter>", {"--drive", "C=" + (dir / "c").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.snapshots.size(), 2u);
+  const auto& box = r.snapshots[0];
+  EXPECT_TRUE(RowHas(box, 9, "Kann Datei INSTALL.CFG nicht finden"));
+  EXPECT_TRUE(RowHas(box, 10, "Installation wird abgebrochen"));
+  EXPECT_TRUE(RowHas(box, 11, "INSTALL.CFG muß im aktuellen Verzeichnis sein"));
+  EXPECT_TRUE(RowHas(box, 13, "  ENDE  "));
+  EXPECT_EQ(box.Attribute(14, 7), 0x4F);  // white frame on red
+  EXPECT_EQ(box.Attribute(0, 0), 0x07);   // nothing drawn behind it
+  EXPECT_EQ(r.Last().label, "exit 1");
+  ExpectBlankEnd(r);
+}
+
+TEST(StartUp, MainWindowCentresTheTitleAndAnyWordShowsTheInformationBox) {
+  const auto dir = TempFolder("startup-info");
+  WriteDosText(dir / "INSTALL.CFG", kMinimalScript);
+  const auto r = RunHeadless(dir, "<Enter><Esc><Enter>", {"x", "--drive", "C=" + (dir / "c").string()});
+  ASSERT_GE(r.snapshots.size(), 2u);
+  const auto& info = r.snapshots[0];
+  // Main window: double frame, white on blue, title centred with a blank either side.
+  EXPECT_EQ(info.Cp437Text(0)[0], '\xC9');
+  EXPECT_EQ(info.Attribute(2, 2), 0x1F);
+  EXPECT_TRUE(RowHas(info, 0, " Das Geheimnis der Nebelinsel "));
+  EXPECT_TRUE(RowHas(info, 23, "╚"));
+  // Information box with the figures right-aligned in nine columns.
+  const auto* box = r.Find("Version 1.0");
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(r.Find("Freier Speicher:    608352"), nullptr);
+  EXPECT_NE(r.Find("PSP            :      4608"), nullptr);
+  EXPECT_NE(r.Find("Programmlänge  : "), nullptr);
+}
+
+TEST(StartUp, WithoutWordsNoInformationBox) {
+  const auto dir = TempFolder("startup-noinfo");
+  WriteDosText(dir / "INSTALL.CFG", kMinimalScript);
+  const auto r = RunHeadless(dir, "<Esc><Enter>", {"--drive", "C=" + (dir / "c").string()});
+  EXPECT_EQ(r.Find("Version 1.0"), nullptr);
+}

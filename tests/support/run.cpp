@@ -1,0 +1,110 @@
+#include "support/run.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/cp437.hpp"
+
+extern char** environ;
+
+namespace fi::e2e {
+
+const platform::Snapshot* RunResult::Find(const std::string& text) const {
+  for (const auto& s : snapshots) {
+    for (int r = 0; r < platform::kRows; ++r) {
+      if (s.Text(r).find(text) != std::string::npos) return &s;
+    }
+  }
+  return nullptr;
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+RunResult Run(const std::string& program, const std::filesystem::path& cwd, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env) {
+  const auto outFile = cwd / ".stdout";
+  const auto errFile = cwd / ".stderr";
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (env.count(name) == 0) envStrings.push_back(entry);
+  }
+  for (const auto& [name, value] : env) {
+    if (!value.empty()) envStrings.push_back(name + "=" + value);
+  }
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = ReadFile(outFile);
+  result.err = ReadFile(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
+  return result;
+}
+
+RunResult RunHeadless(const std::filesystem::path& cwd, const std::string& keys, std::vector<std::string> args,
+                      const std::map<std::string, std::string>& env) {
+  const auto snapshotFile = cwd / ".snapshots";
+  args.insert(args.begin(), {"--headless", "--keys", keys, "--snapshots", snapshotFile.string()});
+  RunResult result = Run(FI_INSTALLER, cwd, args, env);
+  auto parsed = platform::ReadSnapshotFile(snapshotFile.string());
+  if (!parsed.ok()) throw std::runtime_error("bad snapshot file: " + parsed.error);
+  result.snapshots = std::move(parsed.snapshots);
+  std::filesystem::remove(snapshotFile);
+  return result;
+}
+
+std::filesystem::path TempFolder(const std::string& name) {
+  const auto base = std::filesystem::path(FI_BINARY_DIR) / "e2e-tmp" / name;
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base);
+  return base;
+}
+
+void WriteDosText(const std::filesystem::path& file, const std::string& utf8) {
+  std::string bytes;
+  for (char c : cp437::FromUtf8(utf8)) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+bool RowHas(const platform::Snapshot& s, int row, const std::string& text) {
+  return s.Text(row).find(text) != std::string::npos;
+}
+
+}  // namespace fi::e2e

@@ -1,0 +1,43 @@
+#pragma once
+// Runs the built programs for end-to-end tests: in a folder of their own,
+// with chosen environment additions, output captured, snapshots parsed.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/snapshot.hpp"
+
+namespace fi::e2e {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+  std::vector<platform::Snapshot> snapshots;
+
+  [[nodiscard]] const platform::Snapshot& Last() const { return snapshots.back(); }
+  // The first snapshot whose screen holds the text (UTF-8) anywhere, or null.
+  [[nodiscard]] const platform::Snapshot* Find(const std::string& text) const;
+};
+
+// Runs program with args in cwd; env entries are added to (or replace in)
+// the test's own environment; an entry with an empty value is removed.
+RunResult Run(const std::string& program, const std::filesystem::path& cwd, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env = {});
+
+// floppy-install --headless with the key script and a snapshot file in cwd.
+RunResult RunHeadless(const std::filesystem::path& cwd, const std::string& keys, std::vector<std::string> args = {},
+                      const std::map<std::string, std::string>& env = {});
+
+// A fresh empty folder for one test.
+std::filesystem::path TempFolder(const std::string& name);
+
+// Writes a text given in UTF-8 with "\n" line ends as code page 437 with CR LF.
+void WriteDosText(const std::filesystem::path& file, const std::string& utf8);
+std::string ReadFile(const std::filesystem::path& file);
+
+// Whether the screen row contains the UTF-8 text.
+bool RowHas(const platform::Snapshot& s, int row, const std::string& text);
+
+}  // namespace fi::e2e
