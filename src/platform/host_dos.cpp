@@ -277,13 +277,22 @@ std::optional<fs::path> HostDos::FirstFolderDirectory(std::uint8_t drive,
   const auto& folders = config_.drives.drives[drive].folders;
   if (folders.empty() || HostDirectories(drive, components).empty()) return std::nullopt;
   fs::path here = folders.front();
+  std::vector<std::string> prefix;
   for (const auto& c : components) {
     auto next = FindHostEntry(here, c);
     if (!next) {
-      next = here / HostNameOfDosName(c);
+      std::string spelling = HostNameOfDosName(c);
+      for (const auto& other : HostDirectories(drive, prefix)) {
+        if (const auto there = FindHostEntry(other, c)) {
+          spelling = there->filename().string();
+          break;
+        }
+      }
+      next = here / spelling;
       if (::mkdir(next->c_str(), 0777) != 0 && errno != EEXIST) return std::nullopt;
     }
     here = *next;
+    prefix.push_back(c);
   }
   return here;
 }

@@ -1,0 +1,135 @@
+#include "platform/dos_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp437.hpp"
+
+namespace fi::platform {
+namespace {
+using namespace fi::literals;
+
+TEST(DosNames, FindPatternsMatchTheFcbWay) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.*", "README.TXT", true},
+      {"*.*", "README", true},
+      {"*", "README", true},
+      {"*", "README.TXT", false},
+      {"*.", "README", true},
+      {"*.", "README.TXT", false},
+      {"*.PAK", "DATEN.PAK", true},
+      {"*.pak", "DATEN.PAK", true},
+      {"*.PAK", "DATEN.PAC", false},
+      {"DAT*.*", "DATEN.PAK", true},
+      {"D*N.PAK", "DX.PAK", true},  // all after "*" is ignored
+      {"A?.B", "A.B", true},
+      {"A?.B", "AB.B", true},
+      {"A?.B", "ABC.B", false},
+      {"????????.???", "X", true},
+      {"GAME.EXE", "game.exe", true},
+      {"GAME.EXE", "GAME.EX", false},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"A*.*", "..", false},
+      {"", "A", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesFindPattern(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(DosNames, NamesAreTruncatedOrRefusedAsDosDoes) {
+  struct Case {
+    std::string component;
+    std::optional<std::string> canonical;
+    bool valid83;
+  };
+  const Case cases[] = {
+      {"GAME.EXE", "GAME.EXE", true},
+      {"game.exe", "game.exe", true},
+      {"LONGFILENAME.TEXT", "LONGFILE.TEX", false},
+      {"README.", "README", false},
+      {"A", "A", true},
+      {"$~!(X).{}", "$~!(X).{}", true},
+      {"Müll.dat"_cp, "Müll.dat"_cp, true},
+      {"A.B.C", std::nullopt, false},
+      {".HIDDEN", std::nullopt, false},
+      {"*.PAK", std::nullopt, false},
+      {"A B", std::nullopt, false},
+      {"A+B", std::nullopt, false},
+      {"..", std::nullopt, false},
+      {"", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CanonicalDosName(c.component), c.canonical) << c.component;
+    EXPECT_EQ(IsValid83(c.component), c.valid83) << c.component;
+  }
+}
+
+TEST(DosNames, HostNamesVisibleOnlyAsUpperCase83) {
+  struct Case {
+    const char* host;
+    std::optional<std::string> dos;
+  };
+  const Case cases[] = {
+      {"readme.txt", "README.TXT"},
+      {"Setup.Exe", "SETUP.EXE"},
+      {"müll.dat", "MÜLL.DAT"_cp},  // UTF-8 on the host, code page 437 for DOS
+      {"longfilename.txt", std::nullopt},
+      {".git", std::nullopt},
+      {".A", std::nullopt},
+      {"a.tar.gz", std::nullopt},
+      {"snow\xe2\x98\x83.txt", std::nullopt},  // a character the code page lacks
+      {"bad\x01", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosNameOfHostName(c.host), c.dos) << c.host;
+  EXPECT_EQ(HostNameOfDosName(std::string("MÜLL.DAT"_cp)), "MÜLL.DAT");
+}
+
+TEST(DosNames, PathsResolveAgainstTheDrivesCurrentDirectory) {
+  struct Case {
+    const char* path;
+    std::optional<std::uint8_t> drive;  // nullopt: refused
+    std::vector<std::string> components;
+    bool trailing = false;
+  };
+  const Case cases[] = {
+      {"X.BAT", 2, {"GAMES", "OLD", "X.BAT"}},
+      {"..\\X.BAT", 2, {"GAMES", "X.BAT"}},
+      {"C:..\\..\\..\\..\\X.BAT", 2, {"X.BAT"}},  // ".." at the root stays there
+      {"\\..\\ETC", 2, {"ETC"}},
+      {".\\A\\.\\B", 2, {"GAMES", "OLD", "A", "B"}},
+      {"a:\\spiele\\", 0, {"spiele"}, true},
+      {"A:", 0, {"DISK1"}},
+      {"A:\\", 0, {}},
+      {"D:/x/y", 3, {"x", "y"}},
+      {"\\LONGDIRNAME\\F.C", 2, {"LONGDIRN", "F.C"}},
+      {"\\A*\\F", std::nullopt, {}},
+      {"1:\\X", std::nullopt, {}},
+  };
+  const auto currentOf = [](std::uint8_t d) {
+    if (d == 2) return std::vector<std::string>{"GAMES", "OLD"};
+    if (d == 0) return std::vector<std::string>{"DISK1"};
+    return std::vector<std::string>{};
+  };
+  for (const auto& c : cases) {
+    const auto p = ParseDosPath(c.path, 2, currentOf);
+    ASSERT_EQ(p.has_value(), c.drive.has_value()) << c.path;
+    if (!p) continue;
+    EXPECT_EQ(p->drive, *c.drive) << c.path;
+    EXPECT_EQ(p->components, c.components) << c.path;
+    EXPECT_EQ(p->trailingSeparator, c.trailing) << c.path;
+  }
+  const auto pattern = ParseDosPattern("C:\\GAMES\\*.*", 0, currentOf);
+  ASSERT_TRUE(pattern);
+  EXPECT_EQ(pattern->directory.drive, 2);
+  EXPECT_EQ(pattern->directory.components, std::vector<std::string>{"GAMES"});
+  EXPECT_EQ(pattern->pattern, "*.*");
+}
+
+}  // namespace
+}  // namespace fi::platform
