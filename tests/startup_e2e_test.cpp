@@ -66,3 +66,18 @@ TEST(StartUp, WithoutWordsNoInformationBox) {
   const auto r = RunHeadless(dir, "<Esc><Enter>", {"--drive", "C=" + (dir / "c").string()});
   EXPECT_EQ(r.Find("Version 1.0"), nullptr);
 }
+
+TEST(StartUp, CtrlBreakAtAKeyReadWritesCaretCAndEndsWith255) {
+  const auto dir = TempFolder("startup-break");
+  WriteDosText(dir / "INSTALL.CFG", kMinimalScript);
+  const auto r = RunHeadless(dir, "<Ctrl-C>", {"x", "--drive", "C=" + (dir / "c").string()});
+  EXPECT_EQ(r.exitCode, 255);
+  const auto& last = r.Last();
+  EXPECT_EQ(last.label, "exit 255");
+  // The screen is left as it was (no clean-up), with ^C at the cursor, which
+  // the box had put in the top-left corner, and the cursor on the next line.
+  EXPECT_TRUE(RowHas(last, 0, "^C"));
+  EXPECT_NE(r.Find("Version 1.0"), nullptr);
+  EXPECT_TRUE(RowHas(last, 9, "Version 1.0") || RowHas(last, 8, "Version 1.0") || RowHas(last, 7, "Version 1.0"));
+  EXPECT_EQ(last.cursor.row, 1);
+}
