@@ -39,6 +39,8 @@ struct RunState {
 
   std::int16_t driveCount = 0;
   StartupFigures figures{};
+  // The archive key (--pak-key), 32 bytes applied by file offset.
+  std::array<std::uint8_t, 32> pakKey{};
 };
 
 }  // namespace fi::script
