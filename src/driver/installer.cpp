@@ -1,5 +1,6 @@
 #include "driver/installer.hpp"
 
+#include "actions/drive_ops.hpp"
 #include "driver/critical_error.hpp"
 #include "platform/cp437.hpp"
 #include "platform/program_end.hpp"
@@ -65,6 +66,15 @@ void Installer::StartUp() {
   std::uint32_t used = 0;
   for (const auto& line : state_.script.lines) used += static_cast<std::uint32_t>(line.size()) + kLineNodeBytes;
   figures.heapFree = used >= kHeapSize ? 0 : kHeapSize - used;
+
+  actions::Context context{dos_, screen_, state_};
+  actions::CountDrives(context);
+  state_.selection.fill(0);
+  state_.sourceDrive = static_cast<char>('A' + dos_.CurrentDrive());
+  state_.sourcePath = actions::CurrentDir(dos_, state_.sourceDrive);
+  state_.targetDrive = 'C';
+  state_.targetPath = "\\" + state_.script.defaultDirName;
+  state_.firstPathDialog = true;
 }
 
 void Installer::ShowInformationBox() {
