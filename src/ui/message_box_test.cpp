@@ -114,26 +114,26 @@ TEST_F(BoxTest, KeyHandling) {
   struct Case {
     const char* name;
     std::string buttons;
-    int defaultButton;
     std::vector<Key> keys;
+    int defaultButton;
     int expected;
   };
   const std::string three = "   JA     NEIN  WEITER  ";
   const Case cases[] = {
-      {"Left on the first gives the last", "   JA     NEIN  ", 1, {left}, 2},
-      {"Right on the last wraps", "   JA     NEIN  ", 2, {right}, 1},
-      {"Tab on the last wraps", "   JA     NEIN  ", 2, {Char('\t')}, 1},
-      {"K and M as Left and Right", three, 1, {Char('M'), Char('M'), Char('K')}, 2},
-      {"K wraps", three, 1, {Char('K')}, 3},
+      {"Left on the first gives the last", "   JA     NEIN  ", {left}, 1, 2},
+      {"Right on the last wraps", "   JA     NEIN  ", {right}, 2, 1},
+      {"Tab on the last wraps", "   JA     NEIN  ", {Char('\t')}, 2, 1},
+      {"K and M as Left and Right", three, {Char('M'), Char('M'), Char('K')}, 1, 2},
+      {"K wraps", three, {Char('K')}, 1, 3},
       {"Esc, Up, Down, lower-case k and Shift-Tab do nothing",
        three,
-       2,
        {Char('\x1B'), Extended(fi::platform::kScanUp), Extended(fi::platform::kScanDown), Char('k'),
         Extended(0x0F), Char(' ')},
+       2,
        2},
-      {"one button stays", "   OK   ", 1, {left, right, Char('\t')}, 1},
-      {"a bar of nine characters is one button", "  ENDE   ", 1, {right, left}, 1},
-      {"a default beyond the bar is the last button", "   JA     NEIN  ", 7, {}, 2},
+      {"one button stays", "   OK   ", {left, right, Char('\t')}, 1, 1},
+      {"a bar of nine characters is one button", "  ENDE   ", {right, left}, 1, 1},
+      {"a default beyond the bar is the last button", "   JA     NEIN  ", {}, 7, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -180,7 +180,7 @@ platform::VideoMemory::SavedWindow& Screen::SlotWindow(int slot) {
 void Screen::PushScreen() {
   auto& video = console_.video();
   if (depth_ < kVideoSlots) {
-    video.pages[static_cast<std::size_t>(depth_ + 1)] = video.visible();
+    video.pages[static_cast<std::size_t>(depth_) + 1] = video.visible();
   } else {
     spilled_.push_back(SpilledSlot{video.visible(), {}});
   }

@@ -59,7 +59,7 @@ inline platform::Key Extended(std::uint8_t scan) { return platform::Key{0, scan,
 inline platform::Key Return() { return Char('\r'); }
 
 inline platform::Cell CellAt(const platform::Page& page, int column, int row) {
-  return page[static_cast<std::size_t>(row * platform::kColumns + column)];
+  return page[static_cast<std::size_t>(row) * platform::kColumns + static_cast<std::size_t>(column)];
 }
 inline std::uint8_t AttrAt(const platform::Page& page, int column, int row) {
   return platform::CellAttr(CellAt(page, column, row));
