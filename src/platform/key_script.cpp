@@ -47,7 +47,7 @@ std::optional<Key> LookUp(std::string_view name) {
 KeyScript Fail(std::string message, std::size_t position) {
   KeyScript result;
   result.position = position;
-  result.error = std::move(message) + " at position " + std::to_string(position);
+  result.error = std::move(message);
   return result;
 }
 

@@ -58,7 +58,6 @@ TEST(KeyScript, ReportsErrorsWithTheirPosition) {
     EXPECT_FALSE(script.ok()) << c.script;
     EXPECT_EQ(script.position, c.position) << c.script;
     EXPECT_NE(script.error.find(c.words), std::string::npos) << c.script << ": " << script.error;
-    EXPECT_NE(script.error.find("position " + std::to_string(c.position)), std::string::npos) << script.error;
     EXPECT_TRUE(script.keys.empty());
   }
 }
