@@ -244,6 +244,19 @@ TEST_F(ScreenTest, StatusLineHighlight) {
   EXPECT_EQ(CellAt(page(), 0, 23), MakeCell(' ', 0x07));
 }
 
+TEST_F(ScreenTest, DirectWritesAreShownWithoutAKeyRead) {
+  auto shows = [&](auto&& draw) {
+    const int before = backend.presents;
+    draw();
+    return backend.presents > before;
+  };
+  EXPECT_TRUE(shows([&] { screen.FillArea(0, 0, 5, 5, MakeCell('a', 0x1F)); }));
+  EXPECT_TRUE(shows([&] { screen.OpenWindow(1, 1, 20, 8, 1, 1, 15, 15, false, true, false, ' ', ""); }));
+  EXPECT_TRUE(shows([&] { screen.ShowStatusLine("~x~"); }));
+  EXPECT_TRUE(shows([&] { screen.PopScreen(); }));
+  EXPECT_TRUE(backend.shownAtKey.empty());
+}
+
 TEST(NumberText, Formats) {
   EXPECT_EQ(NumberText(-5, 3), " -5");
   EXPECT_EQ(NumberText(123456, 3), "123456");
