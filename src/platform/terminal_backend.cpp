@@ -255,7 +255,12 @@ std::optional<Key> TerminalBackend::ReadInput(bool wait) {
     }
     if (status == KEY_CODE_YES) {
       if (ch == KEY_RESIZE) {
-        // Curses has forgotten what it showed; draw everything again.
+        // A terminal that was made smaller and large again has lost the
+        // cells it could not hold: draw the whole page again.
+        if (shownValid_) {
+          for (int i = 0; i < kCells; ++i) DrawCell(i, shown_[static_cast<std::size_t>(i)]);
+          move(shownCursor_.row, shownCursor_.column);
+        }
         clearok(curscr, TRUE);
         refresh();
         continue;

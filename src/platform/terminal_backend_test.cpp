@@ -90,6 +90,8 @@ TEST_F(TerminalRun, ShowsGlyphsAndDecodesKeysTheDosWay) {
   Start(80, 25, "ab<Enter>");
   ASSERT_TRUE(WaitForScreen("╔═╗ ÄÖÜ ░▓")) << Screen();
   ASSERT_TRUE(WaitForScreen("61 62 0D")) << Screen();
+  // Yellow (14) on blue (1): bright yellow on blue in tmux's sixteen colours.
+  EXPECT_NE(Shell(Tmux("capture-pane -e -p -t t")).find("\x1b[93m\x1b[44m╔═╗"), std::string::npos);
   Keys("ä Up F1 Enter BSpace Tab DC Home");
   ASSERT_TRUE(WaitForScreen("61 62 0D 84 00 48 00 3B 0D 08 09 00 53 00 47")) << Screen();
   Keys("Escape");
