@@ -9,6 +9,9 @@ class Dos;
 namespace fi::ui {
 class Screen;
 }
+namespace fi::unpack {
+struct IoBuffers;
+}
 
 namespace fi::actions {
 
@@ -16,6 +19,9 @@ struct Context {
   platform::Dos& dos;
   ui::Screen& screen;
   script::RunState& run;
+  // The two extraction buffers taken at start-up by AllocateIoBuffers and
+  // kept for the run; archives cannot be unpacked without them.
+  const unpack::IoBuffers* ioBuffers = nullptr;
 };
 
 }  // namespace fi::actions

@@ -1,0 +1,57 @@
+#pragma once
+// The lines of the DISK: section, taken apart without touching anything, so
+// the interpreter and the script checker read them alike (and a fuzz target
+// can feed them anything).
+//
+//   %C A 1 *.EXE        position 1 "%", 2 the command letter, 3 skipped,
+//                       from 4 the condition up to the first blank, then
+//                       the argument, passed on unchanged
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/run_state.hpp"
+
+namespace fi::actions {
+
+struct DiskLine {
+  enum class Kind {
+    kEmpty,      // skipped: an empty line has no "%" to test
+    kMalformed,  // no "%" in front, or no command letter after it
+    kCommand,
+  };
+  Kind kind = Kind::kEmpty;
+  char letter = 0;  // C D E G M P W
+  std::string condition;
+  std::string argument;
+};
+
+// The letter is tested before the condition is looked at: a malformed line
+// ends the run even where its condition would not hold. Without a blank
+// from position 4 on the condition is empty (which never holds).
+DiskLine ParseDiskLine(std::string_view line);
+
+// The line number of a G command, read as Turbo Pascal's Val reads a 16-bit
+// Integer: leading blanks, an optional sign, then decimal digits or "$" and
+// hex digits up to the end. Anything else (a trailing blank included), and a
+// decimal number outside -32768..32767, reads as 0. Up to four hex digits
+// are a bit pattern, so "$FFFF" is -1.
+std::int16_t ParseJumpCount(std::string_view text);
+
+// The line index a G jump leads to: the label line moved forward n lines
+// (not at all for n <= 0), then one more as after every line. The next line
+// run is therefore body line n + 1.
+std::size_t JumpTarget(std::size_t labelIndex, std::int16_t count);
+
+// Whether the walk from a G line whose condition holds repeats for ever:
+// nothing a command does changes the selections, so once the walk takes
+// any jump a second time it goes round the same lines for good. The walk is
+// followed through the lines alone, commands not carried out; it ends at a
+// terminator, a malformed line or the end of the script.
+bool JumpRepeatsForever(const std::vector<std::string>& lines, std::size_t labelIndex, std::size_t jumpIndex,
+                        const script::Selection& selection);
+
+}  // namespace fi::actions

@@ -1,0 +1,148 @@
+#include "actions/file_ops.hpp"
+
+#include <vector>
+
+#include "actions/dos_file.hpp"
+#include "platform/console.hpp"
+#include "platform/cp437.hpp"
+#include "platform/dos.hpp"
+#include "platform/program_end.hpp"
+#include "ui/message_box.hpp"
+#include "ui/screen.hpp"
+
+namespace fi::actions {
+
+using namespace fi::literals;
+
+namespace {
+
+constexpr std::size_t kDosPathMax = 79;
+constexpr std::size_t kProgramPathMax = 79;
+constexpr std::size_t kCommandTailMax = 126;
+constexpr std::uint8_t kFindMask = platform::kAttrReadOnly | platform::kAttrArchive;
+
+std::string Cut(std::string text, std::size_t max) {
+  if (text.size() > max) text.resize(max);
+  return text;
+}
+
+// Up to and including the last "\" or ":", where the found names live.
+std::string DirectoryOf(const std::string& path) {
+  const auto end = path.find_last_of("\\:");
+  return end == std::string::npos ? std::string{} : path.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::string DiskPrompt(char diskNumber, char drive) {
+  return "Bitte Diskette " + std::string(1, diskNumber) + " in Laufwerk " + std::string(1, drive) +
+         ": einlegen!";
+}
+
+std::vector<std::string> FindFiles(platform::Dos& dos, const std::string& pattern) {
+  std::vector<std::string> names;
+  platform::FindData data;
+  // The DOS table held 100 names and the search ran on beyond them; here
+  // every match is kept, so none is silently left behind.
+  for (auto error = dos.FindFirst(Cut(pattern, kDosPathMax), kFindMask, data); error == platform::kOk;
+       error = dos.FindNext(data)) {
+    names.push_back(data.name);
+  }
+  return names;
+}
+
+void CopyFiles(Context& context, const std::string& argument) {
+  const char diskNumber = argument.empty() ? ' ' : argument[0];
+  const std::string pattern = argument.size() > 2 ? argument.substr(2) : std::string{};
+  const std::string searchPath =
+      Cut(std::string(1, context.run.sourceDrive) + ":" + context.run.sourcePath + pattern, kDosPathMax);
+  const std::string sourceDirectory = DirectoryOf(searchPath);
+
+  std::vector<std::string> names = FindFiles(context.dos, searchPath);
+  while (names.empty()) {
+    ui::MessageBox(context.screen, DiskPrompt(diskNumber, context.run.sourceDrive), "   OK   ", 1);
+    names = FindFiles(context.dos, searchPath);
+  }
+
+  std::vector<std::uint8_t> buffer(kCopyBufferSize);
+  auto& console = context.screen.console();
+  for (const auto& name : names) {
+    console.WriteLn("Kopiere:    " + name);
+    // Read-only: the source disk may well be write-protected, and a
+    // read-only source file must not come out as an empty target.
+    DosFile source = DosFile::Open(context.dos, sourceDirectory + name, platform::OpenMode::kRead);
+    DosFile target = DosFile::Create(context.dos, name);
+    for (;;) {
+      const std::uint32_t got = source.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+      if (got == 0) break;
+      if (!target.ok()) {
+        // No target to write to while the source has data: the DOS copy
+        // ended here with the malformed-script box, and so does this one.
+        source.Close();
+        ui::AbortBadScript(context.screen);
+      }
+      if (target.Write(buffer.data(), got) < got) {
+        source.Close();
+        target.Close();
+        ui::MessageBox(context.screen,
+                       "Nicht genügend Platz auf dem Ziellaufwerk!|Installation wird abgebrochen!"_cp.view(),
+                       "   OK   ", 1);
+        context.screen.shutdown().End(kExitError);
+        EndProgram(kExitError);
+      }
+    }
+  }
+}
+
+void DeleteFiles(Context& context, const std::string& argument) {
+  const std::string directory = DirectoryOf(Cut(argument, kDosPathMax));
+  auto& console = context.screen.console();
+  for (const auto& name : FindFiles(context.dos, argument)) {
+    console.WriteLn("Lösche:     "_cp.str() + name);
+    context.dos.DeleteFile(directory + name);
+  }
+}
+
+void RunProgram(Context& context, const std::string& argument) {
+  auto& console = context.screen.console();
+  const bool throughShell = !argument.empty() && argument[0] == '@';
+  console.WriteLn("Aufruf von " + (throughShell ? argument.substr(1) : argument));
+
+  context.screen.PushScreen();
+  const int column = console.WhereX();
+  const int row = console.WhereY();
+  const platform::TextWindow window = console.Window();
+  const std::uint8_t attribute = console.TextAttribute();
+
+  std::string program;
+  std::string tail;
+  if (throughShell) {
+    program = context.dos.Environment("COMSPEC");
+    tail = "/C " + argument.substr(1);
+  } else {
+    const auto blank = argument.find(' ');
+    program = argument.substr(0, blank);
+    if (blank != std::string::npos) tail = argument.substr(blank + 1);
+  }
+
+  console.backend().Suspend();
+  std::uint16_t started = platform::kFileNotFound;
+  if (!program.empty())
+    started = context.dos.Execute(Cut(program, kProgramPathMax), Cut(tail, kCommandTailMax));
+  console.backend().Resume();
+
+  context.screen.PopScreen();
+  console.Window(window.left, window.top, window.right, window.bottom);
+  console.SetTextAttribute(attribute);
+  console.GotoXY(column, row);
+  console.Refresh();
+
+  if (started == platform::kOk && context.dos.ExitWord() != 0) {
+    ui::MessageBox(context.screen, "Es ist ein Fehler aufgetreten|die Installation wird abgebrochen!",
+                   "   OK   ", 1);
+    context.screen.shutdown().End(kExitError);
+    EndProgram(kExitError);
+  }
+}
+
+}  // namespace fi::actions

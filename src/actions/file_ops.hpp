@@ -1,0 +1,44 @@
+#pragma once
+// The three file actions of the DISK: section: copying from the source disk
+// with a prompt for the right disk, deleting, and running a program.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "actions/context.hpp"
+
+namespace fi::actions {
+
+// The copy buffer: a file of up to this size goes over in one read and one
+// write.
+inline constexpr std::size_t kCopyBufferSize = 64'000;
+
+// "Bitte Diskette " + disk + " in Laufwerk " + drive + ": einlegen!"
+std::string DiskPrompt(char diskNumber, char drive);
+
+// Find first/next with mask 21h (normal, read-only and archive files; no
+// hidden or system files, directories or labels): every hit's name in
+// directory order. The pattern is cut to 79 characters, as DOS's buffer was.
+std::vector<std::string> FindFiles(platform::Dos& dos, const std::string& pattern);
+
+// Argument of a C command: disk number, one skipped character, the name or
+// pattern. Prompts for the disk until something matches in SourcePath on
+// SourceDrive, then copies every match into the current directory, one
+// "Kopiere:    " line each. A pattern with a directory part copies from that
+// directory. A target disk that takes less than was read ends the run with
+// exit code 1.
+void CopyFiles(Context& context, const std::string& argument);
+
+// Argument of a D command: a name or pattern, relative to the current
+// directory unless it has a drive or directory of its own. One
+// "Lösche:     " line per file; nothing at all when nothing matches.
+void DeleteFiles(Context& context, const std::string& argument);
+
+// Argument of an E command: "@" and a command line for COMSPEC, or a program
+// path, a blank and its parameters. The terminal is the program's while it
+// runs; the screen and the text state come back as they were. A non-zero
+// exit word ends the run with exit code 1; a program that cannot be started
+// passes unreported.
+void RunProgram(Context& context, const std::string& argument);
+
+}  // namespace fi::actions

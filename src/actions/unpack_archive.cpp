@@ -1,0 +1,199 @@
+#include "actions/unpack_archive.hpp"
+
+#include <cassert>
+#include <limits>
+
+#include "actions/dos_file.hpp"
+#include "actions/drive_ops.hpp"
+#include "actions/file_ops.hpp"
+#include "platform/console.hpp"
+#include "platform/cp437.hpp"
+#include "platform/dos.hpp"
+#include "platform/program_end.hpp"
+#include "ui/message_box.hpp"
+#include "ui/screen.hpp"
+#include "unpack/name_match.hpp"
+
+namespace fi::actions {
+
+using namespace fi::literals;
+
+namespace {
+
+constexpr int kProgressField = 19;
+constexpr char kProgressBlock = '\xDB';
+
+class DosOutputFile final : public unpack::OutputFile {
+ public:
+  DosOutputFile(platform::Dos& dos, std::uint16_t handle) : dos_(dos), handle_(handle) {}
+  ~DosOutputFile() override { Close(); }
+  DosOutputFile(const DosOutputFile&) = delete;
+  DosOutputFile& operator=(const DosOutputFile&) = delete;
+
+  std::size_t Write(std::span<const std::uint8_t> data) override {
+    if (!open_) return 0;
+    const auto written = dos_.Write(handle_, data.data(), static_cast<std::uint32_t>(data.size()));
+    return written.ok() ? written.value : 0;
+  }
+  void SetDosTime(std::uint16_t time, std::uint16_t date) override {
+    if (open_) dos_.SetFileDateTime(handle_, time, date);
+  }
+  void Close() override {
+    if (open_) dos_.Close(handle_);
+    open_ = false;
+  }
+
+ private:
+  platform::Dos& dos_;
+  std::uint16_t handle_;
+  bool open_ = true;
+};
+
+std::span<std::uint8_t, unpack::kIoBufferSize> BufferAt(platform::Dos& dos, std::uint16_t segment) {
+  return std::span<std::uint8_t, unpack::kIoBufferSize>(dos.MemoryAt(segment), unpack::kIoBufferSize);
+}
+
+}  // namespace
+
+std::string CompleteArchiveName(const std::string& archivePath) {
+  std::string name = archivePath;
+  for (auto& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (name.find('.') == std::string::npos) name += ".PAK";
+  return name;
+}
+
+void WaitForArchiveDisk(Context& context, const std::string& archivePath, char diskNumber) {
+  for (;;) {
+    DosFile archive = DosFile::Open(context.dos, archivePath, platform::OpenMode::kRead);
+    if (archive.ok()) return;
+    ui::MessageBox(context.screen, DiskPrompt(diskNumber, context.run.sourceDrive), "   OK   ", 1);
+  }
+}
+
+void AbortWithMessage(ui::Screen& screen, const std::string& message) {
+  ui::MessageBox(screen, message + "|Programmabbruch!", "  ENDE  ", 1);
+  screen.shutdown().End(kExitError);
+  EndProgram(kExitError);
+}
+
+std::string ExtractionMessage(unpack::Status status) {
+  switch (status) {
+    case unpack::Status::kWriteFailed:
+      return "Nicht genügend Platz auf dem Ziellaufwerk!"_cp;
+    case unpack::Status::kSeekFailed:
+      return "Lesefehler in gepackter Datei!";
+    case unpack::Status::kOpenFailed:
+      return "Kann gepackte Datei nicht öffnen!"_cp;
+    default:
+      return unpack::InstallerMessage(status);
+  }
+}
+
+unpack::IoBuffers AllocateIoBuffers(platform::Dos& dos, ui::Screen& screen) {
+  const auto output = dos.AllocateMemory(ParagraphsFor(unpack::kIoBufferSize));
+  const auto input = dos.AllocateMemory(ParagraphsFor(unpack::kIoBufferSize));
+  if (!output.ok() || !input.ok()) AbortWithMessage(screen, "Kein Speicher für I/O Puffer!"_cp);
+  return unpack::IoBuffers{BufferAt(dos, input.value), BufferAt(dos, output.value)};
+}
+
+std::uint32_t QueryLargestDosBlock(platform::Dos& dos) {
+  const auto asked = dos.AllocateMemory(0xFFFF);
+  // No arena below A000h holds FFFFh paragraphs; should one ever, the block
+  // goes straight back.
+  if (asked.ok()) {
+    dos.FreeMemory(asked.value);
+    return 0xFFFFU * 16U;
+  }
+  return static_cast<std::uint32_t>(asked.value) * 16U;
+}
+
+std::size_t DosArchiveInput::Read(std::span<std::uint8_t> data) {
+  const auto got = dos_.Read(handle_, data.data(), static_cast<std::uint32_t>(data.size()));
+  return got.ok() ? got.value : 0;
+}
+
+bool DosArchiveInput::Seek(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  const auto moved = dos_.Seek(handle_, static_cast<std::int32_t>(offset), platform::SeekOrigin::kStart);
+  return moved.ok() && moved.value == offset;
+}
+
+std::unique_ptr<unpack::OutputFile> DosOutputFiles::Create(const std::string& storedName) {
+  const auto created = dos_.Create(storedName, 0);
+  if (!created.ok()) return nullptr;
+  return std::make_unique<DosOutputFile>(dos_, created.value);
+}
+
+DosTableMemory::~DosTableMemory() {
+  for (const auto& [block, segment] : segments_) dos_.FreeMemory(segment);
+}
+
+void* DosTableMemory::Take(std::size_t bytes) {
+  if (bytes / 16 + 1 > 0xFFFF) return nullptr;
+  const auto allocated = dos_.AllocateMemory(ParagraphsFor(static_cast<std::uint32_t>(bytes)));
+  if (!allocated.ok()) return nullptr;
+  void* block = dos_.MemoryAt(allocated.value);
+  segments_.emplace(block, allocated.value);
+  return block;
+}
+
+void DosTableMemory::GiveBack(void* block) {
+  const auto found = segments_.find(block);
+  if (found == segments_.end()) return;
+  dos_.FreeMemory(found->second);
+  segments_.erase(found);
+}
+
+void PanelObserver::MemberStart(const unpack::LocalHeader& header) {
+  console_.Write("Entpacke:   " + header.name + " ");
+  column_ = console_.WhereX();
+  row_ = console_.WhereY();
+  console_.TextBackground(ui::kBlack);
+  console_.Write(std::string(kProgressField, ' '));
+  console_.GotoXY(column_, row_);
+}
+
+void PanelObserver::ProgressBlock() { console_.Write(std::string(1, kProgressBlock)); }
+
+void PanelObserver::MemberDone(const unpack::LocalHeader&) {
+  console_.TextBackground(ui::kLightGrey);
+  console_.GotoXY(column_, row_);
+  console_.ClrEol();
+  console_.Write("CRC OK");
+  console_.WriteLn();
+}
+
+void UnpackArchive(Context& context, const std::string& archivePath, char diskNumber) {
+  assert(context.ioBuffers != nullptr);
+  if (context.ioBuffers == nullptr) AbortWithMessage(context.screen, "Kein Speicher für I/O Puffer!"_cp);
+  const std::string path = CompleteArchiveName(archivePath);
+  WaitForArchiveDisk(context, path, diskNumber);
+
+  auto& console = context.screen.console();
+  unpack::Status status = unpack::Status::kOpenFailed;
+  {
+    DosFile archive = DosFile::Open(context.dos, path, platform::OpenMode::kRead);
+    if (archive.ok()) {
+      DosArchiveInput input(context.dos, archive.handle());
+      DosOutputFiles files(context.dos);
+      DosTableMemory memory(context.dos);
+      PanelObserver observer(console);
+      const char drive = static_cast<char>('A' + context.dos.CurrentDrive());
+      const std::string currentDir = CurrentDir(context.dos, drive);
+      const unpack::MemberFilter wanted = [&](const std::string& storedName) {
+        return unpack::NameMatchesPattern("*.*", storedName, drive, currentDir);
+      };
+      status =
+          unpack::WalkArchive(input, context.run.pakKey, *context.ioBuffers, files, memory, observer, wanted);
+    }
+  }
+  if (status == unpack::Status::kOk) return;
+  // A member line broken off by the failure keeps the progress field's
+  // black background otherwise.
+  console.TextBackground(ui::kLightGrey);
+  AbortWithMessage(context.screen, ExtractionMessage(status));
+}
+
+}  // namespace fi::actions
