@@ -1,0 +1,148 @@
+#include "dialogs/option_menu.hpp"
+
+#include <algorithm>
+
+#include "platform/console.hpp"
+#include "platform/cp437.hpp"
+#include "script/script.hpp"
+#include "ui/message_box.hpp"
+#include "ui/screen.hpp"
+
+namespace fi::dialogs {
+
+namespace {
+
+using namespace fi::literals;
+
+constexpr int kMenuLeft = 5, kMenuTop = 3, kMenuRight = 74;
+constexpr int kHelpLeft = 4, kHelpTop = 2, kHelpRight = 75;
+constexpr std::size_t kBarWidth = 66;
+// A help window ends on row 23 at the lowest: row 24 is the status line.
+// That leaves room for 20 lines of an entry (name, 18 help lines, "~").
+constexpr int kMaxHelpLines = ui::Screen::kStatusRow - 1 - kHelpTop - 1;
+
+constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kF1 = 0x3B, kEsc = 0x1B, kReturn = 0x0D;
+
+std::uint8_t ReadCode(platform::Console& console) {
+  // One byte carries both characters and scan codes: H, P and ";" typed
+  // on the keyboard are taken for UP, DOWN and F1.
+  std::uint8_t code = console.ReadKey();
+  if (code == 0) code = console.ReadKey();
+  return code;
+}
+
+void ShowHelp(ui::Screen& screen, const MenuSection& menu, int entry) {
+  platform::Console& console = screen.console();
+  const int first = menu.entryStart[static_cast<std::size_t>(entry)];
+  const int m = std::min<int>(menu.entryStart[static_cast<std::size_t>(entry) + 1] - first, kMaxHelpLines);
+  const std::string& name = menu.lines[static_cast<std::size_t>(first)];
+  screen.OpenPanel(kHelpLeft, kHelpTop, kHelpRight, m + 3, ui::kGreen, " " + name + " ");
+  screen.ShowStatusLine("                       ~Bitte eine beliebige Taste drücken~"_cp.view());
+  console.TextColor(ui::kWhite);
+  for (int row = 2; row <= m - 1; ++row) {
+    console.GotoXY(2, row);
+    console.Write(menu.lines[static_cast<std::size_t>(first + row - 1)]);
+  }
+  ReadCode(console);
+  screen.ClosePanel();
+  screen.ShowStatusLine(MenuStatusText());
+}
+
+}  // namespace
+
+std::vector<std::int16_t> EntryStarts(const std::vector<std::string>& lines) {
+  std::vector<std::int16_t> starts;
+  if (lines.empty()) return starts;
+  starts.push_back(0);
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    if (lines[k - 1] == "~") starts.push_back(static_cast<std::int16_t>(k));
+  }
+  starts.push_back(static_cast<std::int16_t>(lines.size()));
+  return starts;
+}
+
+MenuSection ReadMenuSection(const script::Script& script, std::string_view label) {
+  MenuSection menu;
+  const auto at = script::FindSection(script, label);
+  if (!at) {
+    menu.status = MenuStatus::kMissing;
+    return menu;
+  }
+  std::size_t k = *at + 1;
+  if (k >= script.lines.size()) {
+    menu.status = MenuStatus::kMalformed;
+    return menu;
+  }
+  menu.title = script.lines[k++];
+  for (;; ++k) {
+    // A section that runs off the end of the script was cut short: what it
+    // would have held is not known, so it is not shown as a menu.
+    if (k >= script.lines.size()) {
+      menu.status = MenuStatus::kMalformed;
+      return menu;
+    }
+    const std::string& line = script.lines[k];
+    if (script::IsSectionTerminator(line)) break;
+    // MenuLines holds 256 lines; a longer body is refused rather than cut,
+    // since cutting would drop entries the script author meant to offer.
+    if (menu.lines.size() == kMaxMenuLines) {
+      menu.status = MenuStatus::kMalformed;
+      return menu;
+    }
+    menu.lines.push_back(line.substr(0, kMenuLineMax));
+  }
+  menu.entryStart = EntryStarts(menu.lines);
+  if (menu.EntryCount() > static_cast<int>(kMaxMenuEntries)) menu.status = MenuStatus::kMalformed;
+  return menu;
+}
+
+std::string MenuStatusText() {
+  return "  ~F1~ Hilfe   ~\x18\x19~ anwählen   ~RETURN~ Anwahl bestätigen   ~ESC~ Programmabbruch"_cp;
+}
+
+std::int16_t OptionMenu(actions::Context& context, std::string_view label, std::int16_t current,
+                        script::OptionKind kind) {
+  ui::Screen& screen = context.screen;
+  platform::Console& console = screen.console();
+  const MenuSection menu = ReadMenuSection(context.run.script, label);
+  if (menu.status != MenuStatus::kOk) ui::AbortBadScript(screen);
+  const int c = menu.EntryCount();
+  if (c == 0) return -1;
+
+  screen.OpenPanel(kMenuLeft, kMenuTop, kMenuRight, c + 4, ui::kMagenta, " " + menu.title + " ");
+  screen.ShowStatusLine(MenuStatusText());
+  // A highlight the menu does not have (a caller's slip) starts on the first
+  // entry rather than on no bar at all.
+  int h = current >= 0 && current < c ? current : 0;
+  for (;;) {
+    for (int e = 0; e < c; ++e) {
+      console.SetTextAttribute(e == h ? ui::Attribute(ui::kBlue, ui::kLightGrey)
+                                      : ui::Attribute(ui::kYellow, ui::kMagenta));
+      console.GotoXY(2, e + 1);
+      std::string bar =
+          " " + menu.lines[static_cast<std::size_t>(menu.entryStart[static_cast<std::size_t>(e)])];
+      bar.resize(kBarWidth, ' ');
+      console.Write(bar);
+    }
+    const std::uint8_t code = ReadCode(console);
+    if (code == kUp) {
+      h = h == 0 ? c - 1 : h - 1;
+    } else if (code == kDown) {
+      h = h == c - 1 ? 0 : h + 1;
+    } else if (code == kF1) {
+      ShowHelp(screen, menu, h);
+    } else if (code == kEsc) {
+      ui::ConfirmCancel(screen);
+    } else if (code == kReturn) {
+      break;
+    }
+  }
+  screen.ClosePanel();
+  screen.FillArea(0, ui::Screen::kStatusRow, platform::kColumns - 1, ui::Screen::kStatusRow, 0x7020);
+  context.run.optionName[static_cast<std::size_t>(kind)] =
+      menu.lines[static_cast<std::size_t>(menu.entryStart[static_cast<std::size_t>(h)])];
+  ++context.run.shownMenuCount;
+  return static_cast<std::int16_t>(h);
+}
+
+}  // namespace fi::dialogs

@@ -1,0 +1,228 @@
+#include "dialogs/path_dialog.hpp"
+
+#include "actions/drive_ops.hpp"
+#include "dialogs/checks.hpp"
+#include "dialogs/directory_search.hpp"
+#include "dialogs/path_text.hpp"
+#include "platform/console.hpp"
+#include "platform/cp437.hpp"
+#include "platform/dos.hpp"
+#include "ui/message_box.hpp"
+#include "ui/screen.hpp"
+
+namespace fi::dialogs {
+
+namespace {
+
+using namespace fi::literals;
+
+constexpr std::uint8_t kTab = 0x09, kReturn = 0x0D, kEsc = 0x1B, kBackspace = 0x08, kBlank = 0x20;
+constexpr std::uint8_t kRight = 0x4D, kLeft = 0x4B, kHome = 0x47, kEnd = 0x4F, kDel = 0x53;
+constexpr int kMaxDrivesShown = 12;
+constexpr std::size_t kLastLetterAt = 25;
+
+const std::array<const char*, 4> kFieldLabels = {"Quellaufwerk:", "Quellpfad:", "Ziellaufwerk:", "Zielpfad:"};
+
+char LastDriveLetter(const script::RunState& run) {
+  // DriveCount counts from A:, so the last letter is 40h + DriveCount.
+  return static_cast<char>(0x40 + run.driveCount);
+}
+
+// A typed key as a drive letter from first to the last drive, or 0.
+char DriveLetterOf(std::uint8_t key, char first, char last) {
+  const char letter = UpCase(static_cast<char>(key));
+  return letter >= first && letter <= last ? letter : '\0';
+}
+
+}  // namespace
+
+std::array<std::string, 4> PathStatusTexts(char lastDrive) {
+  std::array<std::string, 4> texts = {
+      " ~TAB~ nächstes Feld  ~A-Z~ Quellaufwerk wechseln  ~RETURN~ Eingabeende  ~ESC~ Abbruch"_cp,
+      " ~TAB~ nächstes Feld  Quellpfad editieren  ~RETURN~ Eingabeende  ~ESC~ Abbruch"_cp,
+      " ~TAB~ nächstes Feld  ~C-Z~ Ziellaufwerk wechseln  ~RETURN~ Eingabeende  ~ESC~ Abbruch"_cp,
+      " ~TAB~ nächstes Feld  Zielpfad editieren  ~RETURN~ Eingabeende  ~ESC~ Abbruch"_cp,
+  };
+  texts[0][kLastLetterAt] = lastDrive;
+  texts[2][kLastLetterAt] = lastDrive;
+  return texts;
+}
+
+void ShowDriveRow(platform::Console& console, int x, int y, char first, char current, int count) {
+  count = std::min(count, kMaxDrivesShown);
+  for (int i = 1; i <= count; ++i) {
+    const char letter = static_cast<char>(first + i - 1);
+    console.SetTextAttribute(letter == current ? ui::Attribute(ui::kWhite, ui::kBlue)
+                                               : ui::Attribute(ui::kBlack, ui::kLightGrey));
+    console.GotoXY(x + 4 * (i - 1), y);
+    console.Write(std::string{' ', letter, ' '});
+  }
+}
+
+void ShowPathField(platform::Console& console, int x, int y, const std::string& path) {
+  console.GotoXY(x, y);
+  console.SetTextAttribute(ui::Attribute(ui::kWhite, ui::kBlue));
+  const auto width = static_cast<std::size_t>(kPathFieldWidth);
+  if (path.size() > width) {
+    console.Write(std::string_view(path).substr(path.size() - width));
+  } else {
+    std::string shown = path;
+    shown.resize(width, ' ');
+    console.Write(shown);
+  }
+  console.Write(" ");
+  console.GotoXY(console.WhereX() - 1, console.WhereY());
+}
+
+void ShowEditView(platform::Console& console, PathEditor& editor, const std::string& path) {
+  console.GotoXY(editor.x, editor.y);
+  const EditView view = ShowEditViewText(path, editor.cursorPos, editor.viewStart);
+  console.Write(view.text);
+  // Off the window (after a jump the view has not caught up with) the
+  // cursor stays where the text left it.
+  console.GotoXY(editor.x + view.cursorCell, editor.y);
+}
+
+void EditPathField(actions::Context& context, int x, int y, std::string& path, bool interactive,
+                   std::uint8_t& lastKey) {
+  platform::Console& console = context.screen.console();
+  PathEditor editor{x, y, static_cast<int>(path.size()), 1};
+  ShowEditView(console, editor, path);
+  if (!interactive) return;
+  for (;;) {
+    const int length = static_cast<int>(path.size());
+    const char upper = UpCase(static_cast<char>(lastKey));
+    if (lastKey == 0) {
+      lastKey = console.ReadKey();
+      switch (lastKey) {
+        case kRight:
+          if (editor.cursorPos < length) ++editor.cursorPos;
+          break;
+        case kLeft:
+          if (editor.cursorPos > 0) --editor.cursorPos;
+          break;
+        case kHome:
+          editor.cursorPos = 0;
+          break;
+        case kEnd:
+          editor.cursorPos = length;
+          break;
+        case kDel:
+          if (editor.cursorPos < length) path.erase(static_cast<std::size_t>(editor.cursorPos), 1);
+          if (static_cast<int>(path.size()) < editor.cursorPos) --editor.cursorPos;
+          editor.viewStart = std::max(editor.viewStart - 1, 1);
+          break;
+        default:
+          break;
+      }
+    } else if (IsPathCharacter(upper)) {
+      if (path.size() < kPathMax) {
+        path.insert(static_cast<std::size_t>(editor.cursorPos), 1, upper);
+        ++editor.cursorPos;
+      }
+    } else if (lastKey == kBackspace) {
+      if (editor.cursorPos > 0) path.erase(static_cast<std::size_t>(editor.cursorPos - 1), 1);
+      editor.cursorPos = std::max(editor.cursorPos - 1, 0);
+      editor.viewStart = std::max(editor.viewStart - 1, 1);
+    } else if (lastKey == kBlank) {
+      path.clear();
+      ShowPathField(console, x, y, path);
+      editor.cursorPos = 0;
+      editor.viewStart = 1;
+    } else if (lastKey == kEsc) {
+      ui::ConfirmCancel(context.screen);
+    }
+    ShowEditView(console, editor, path);
+    lastKey = console.ReadKey();
+    if (lastKey == kReturn || lastKey == kTab) return;
+  }
+}
+
+bool PathIsValid(ui::Screen& screen, const std::string& path, std::string_view prefix) {
+  if (PathTextIsValid(path)) return true;
+  ui::MessageBox(
+      screen,
+      std::string(prefix) +
+          "pfad nicht gültig!|Bitte überprüfen.|Anmerkung: Es sind keine relativen Angaben möglich"_cp.str(),
+      "   OK   ", 1);
+  return false;
+}
+
+bool SourcePathExists(actions::Context& context) {
+  const script::RunState& run = context.run;
+  actions::SelectDrive(context.dos, run.sourceDrive);
+  // With the drive in front the directory is looked for on the source drive
+  // even when that drive does not exist (B: on a machine without one); a
+  // bare path would be looked for on whatever drive stayed current.
+  if (actions::ChangeDir(context.dos, std::string(1, run.sourceDrive) + ":" + run.sourcePath)) return true;
+  ui::MessageBox(context.screen, "Quellpfad exitstiert nicht|Bitte ändern"_cp.view(), "   OK   ", 1);
+  return false;
+}
+
+void PathDialog(actions::Context& context) {
+  ui::Screen& screen = context.screen;
+  platform::Console& console = screen.console();
+  script::RunState& run = context.run;
+  if (run.firstPathDialog) {
+    run.targetPath =
+        FindParentDirectory(context.dos, screen, run.targetDrive) + "\\" + run.script.defaultDirName;
+    run.targetPath.resize(std::min(run.targetPath.size(), kPathMax));
+    run.firstPathDialog = false;
+  }
+  screen.OpenPanel(5, 3, 74, 13, ui::kLightGrey, " Einstellung der Installationspfade ");
+  int field = 1;
+  for (;;) {
+    std::uint8_t lastKey = 0;
+    for (;;) {
+      const char last = LastDriveLetter(run);
+      for (int i = 1; i <= 4; ++i) {
+        console.SetTextAttribute(ui::Attribute(i == field ? ui::kWhite : ui::kBlack, ui::kLightGrey));
+        console.GotoXY(2, 2 * i);
+        console.WriteLn(kFieldLabels[static_cast<std::size_t>(i - 1)]);
+      }
+      ShowDriveRow(console, kFieldColumn, 2, 'A', run.sourceDrive, run.driveCount);
+      ShowDriveRow(console, kFieldColumn, 6, 'C', run.targetDrive, run.driveCount - 2);
+      ShowPathField(console, kFieldColumn, 4, run.sourcePath);
+      ShowPathField(console, kFieldColumn, 8, run.targetPath);
+      screen.ShowStatusLine(PathStatusTexts(last)[static_cast<std::size_t>(field - 1)]);
+      if (field == 2) EditPathField(context, kFieldColumn, 4, run.sourcePath, false, lastKey);
+      if (field == 4) EditPathField(context, kFieldColumn, 8, run.targetPath, false, lastKey);
+
+      // A key without a character code arrives as 0 and its scan code: in a
+      // drive field the 0 does nothing and the scan code is then taken as a
+      // letter, so Left (4Bh, "K") selects drive K: when there is one.
+      lastKey = console.ReadKey();
+      if (lastKey != kReturn && lastKey != kTab && lastKey != kEsc) {
+        if (field == 1) {
+          const char letter = DriveLetterOf(lastKey, 'A', last);
+          if (letter != '\0' && letter != run.sourceDrive) {
+            run.sourceDrive = letter;
+            run.sourcePath = actions::CurrentDir(context.dos, letter);
+          }
+        } else if (field == 2) {
+          EditPathField(context, kFieldColumn, 4, run.sourcePath, true, lastKey);
+        } else if (field == 3) {
+          const char letter = DriveLetterOf(lastKey, 'C', last);
+          if (letter != '\0' && letter != run.targetDrive) {
+            run.targetDrive = letter;
+            run.targetPath =
+                FindParentDirectory(context.dos, screen, letter) + "\\" + run.script.defaultDirName;
+            run.targetPath.resize(std::min(run.targetPath.size(), kPathMax));
+          }
+        } else {
+          EditPathField(context, kFieldColumn, 8, run.targetPath, true, lastKey);
+        }
+      }
+      if (lastKey == kTab) field = field == 4 ? 1 : field + 1;
+      if (lastKey == kEsc) ui::ConfirmCancel(screen);
+      if (lastKey == kReturn) break;
+    }
+    if (PathIsValid(screen, run.sourcePath, "Quell") && PathIsValid(screen, run.targetPath, "Ziel") &&
+        SourcePathExists(context) && CheckDiskSpace(context)) {
+      break;
+    }
+  }
+  screen.ClosePanel();
+}
+
+}  // namespace fi::dialogs

@@ -1,0 +1,58 @@
+#pragma once
+// The installation path dialog: source and target drive and directory in
+// four fields visited with TAB, a line editor for the paths, and the checks
+// RETURN makes before the dialog lets the user go on.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "actions/context.hpp"
+
+namespace fi::platform {
+class Console;
+}
+
+namespace fi::dialogs {
+
+inline constexpr int kFieldColumn = 16;
+inline constexpr int kPathFieldWidth = 51;
+
+// The four status lines; the "Z" of "~A-Z~" and "~C-Z~" (character 26,
+// 1-based) already replaced by the last drive letter.
+std::array<std::string, 4> PathStatusTexts(char lastDrive);
+
+// Works on run.sourceDrive, .sourcePath, .targetDrive and .targetPath in
+// place. Returns only when both paths are valid, the source directory
+// exists and the target drive has room; the source drive is then current.
+// The first call proposes the target path found by FindParentDirectory.
+void PathDialog(actions::Context& context);
+
+// The form of a path (PathTextIsValid); when it fails, the message with
+// prefix + "pfad nicht gültig!" and false.
+bool PathIsValid(ui::Screen& screen, const std::string& path, std::string_view prefix);
+
+// Selects the source drive and enters the source path; false (after its
+// message) only when DOS says the path is not found.
+bool SourcePathExists(actions::Context& context);
+
+// Drive letters first, first + 1, ... as three cells each from (x, y); at
+// most 12 are drawn.
+void ShowDriveRow(platform::Console& console, int x, int y, char first, char current, int count);
+// 52 white-on-blue cells from (x, y): the last 51 characters of a longer
+// path; the cursor rests on the last cell and the colours stay set.
+void ShowPathField(platform::Console& console, int x, int y, const std::string& path);
+
+// The line editor's state, afresh at every visit to a path field.
+struct PathEditor {
+  int x = 0, y = 0;
+  int cursorPos = 0;  // characters before the cursor
+  int viewStart = 1;  // 1-based first character shown
+};
+void ShowEditView(platform::Console& console, PathEditor& editor, const std::string& path);
+// Shows the field ready for editing; when interactive, handles lastKey and
+// every further key until RETURN or TAB, which it leaves in lastKey.
+void EditPathField(actions::Context& context, int x, int y, std::string& path, bool interactive,
+                   std::uint8_t& lastKey);
+
+}  // namespace fi::dialogs

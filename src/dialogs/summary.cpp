@@ -1,0 +1,51 @@
+#include "dialogs/summary.hpp"
+
+#include <array>
+#include <string>
+
+#include "dialogs/path_text.hpp"
+#include "platform/console.hpp"
+#include "platform/cp437.hpp"
+#include "ui/message_box.hpp"
+#include "ui/screen.hpp"
+
+namespace fi::dialogs {
+
+namespace {
+
+using namespace fi::literals;
+
+constexpr int kQuestionTop = 16;
+
+}  // namespace
+
+bool ShowSummary(actions::Context& context) {
+  ui::Screen& screen = context.screen;
+  platform::Console& console = screen.console();
+  const script::RunState& run = context.run;
+  const std::array<std::string, script::kOptionKinds> labels = {
+      "Grafik:       ", "Sound:        ", "Tastatur:     ",
+      "Joystick:     ", "Mouse:        ", "Speicher:     ",
+  };
+
+  screen.OpenPanel(5, 2, 74, run.shownMenuCount + 9, ui::kMagenta,
+                   " Konfigurationsparameter (Übersicht) "_cp.view());
+  int row = 2;
+  auto line = [&](const std::string& text) {
+    console.GotoXY(2, row++);
+    console.Write(text);
+  };
+  for (std::size_t kind = 0; kind < labels.size(); ++kind) {
+    if (run.selection[kind] < 0) continue;
+    line(labels[kind] + run.optionName[kind].substr(0, kSummaryNameMax));
+  }
+  line("Quellaufwerk: " + std::string(1, run.sourceDrive) + ":");
+  line("Quellpfad:    " + ShortenForSummary(run.sourcePath));
+  line("Ziellaufwerk: " + std::string(1, run.targetDrive) + ":");
+  line("Zielpfad:     " + ShortenForSummary(run.targetPath));
+  const bool correct = ui::AskAllCorrect(screen, kQuestionTop);
+  screen.ClosePanel();
+  return correct;
+}
+
+}  // namespace fi::dialogs
