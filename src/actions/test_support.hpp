@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,13 +19,20 @@
 
 namespace fi::actions::testing {
 
-// Counts the hand-overs of the terminal to a program and back.
+// Counts the hand-overs of the terminal to a program and back, and lets a
+// test change the world while a box waits for its key (a disk put in).
 class TestBackend : public ui::testing::KeyBackend {
  public:
+  platform::Key WaitKey(const platform::Page& page, platform::Cursor cursor) override {
+    if (beforeKey) beforeKey(static_cast<int>(shownAtKey.size()));
+    return KeyBackend::WaitKey(page, cursor);
+  }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
   int suspends = 0;
   int resumes = 0;
+  // Called with the number of keys read so far.
+  std::function<void(int)> beforeKey;
 };
 
 inline std::filesystem::path MakeTempFolder() {
@@ -72,6 +80,26 @@ class ActionsTest : public ::testing::Test {
   }
 
   platform::HostDos& dos() { return *dos_; }
+
+  // The exit code the action ended the run with, or -1 when it returned.
+  template <class F>
+  int EndCode(F&& action) {
+    try {
+      action();
+    } catch (const ProgramEnd& end) {
+      return end.exitCode;
+    }
+    return -1;
+  }
+
+  // Whether the screen shown at the key read `index` holds the text.
+  bool ShownAtKey(std::size_t index, const std::string& text) {
+    if (index >= backend.shownAtKey.size()) return false;
+    for (int row = 0; row < platform::kRows; ++row) {
+      if (ui::testing::TextAt(backend.shownAtKey[index], row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
   Context& context() { return *context_; }
 
   // The rows of the text window's interior as text (right-trimmed).

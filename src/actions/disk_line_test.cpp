@@ -1,0 +1,114 @@
+#include "actions/disk_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fi::actions {
+namespace {
+
+using Kind = DiskLine::Kind;
+
+TEST(ParseDiskLine, Table) {
+  struct Case {
+    std::string line;
+    Kind kind;
+    char letter;
+    std::string condition;
+    std::string argument;
+  };
+  const std::vector<Case> cases = {
+      {"%M A SAVES", Kind::kCommand, 'M', "A", "SAVES"},
+      {"%C G1S2 1 *.EXE", Kind::kCommand, 'C', "G1S2", "1 *.EXE"},
+      {"%E A @ECHO  two  blanks ", Kind::kCommand, 'E', "A", "@ECHO  two  blanks "},
+      // Position 3 is skipped unread, whatever it holds.
+      {"%WxA SUB", Kind::kCommand, 'W', "A", "SUB"},
+      // R begins with a blank: an empty condition.
+      {"%MA SAVES", Kind::kCommand, 'M', "", "SAVES"},
+      // No blank from position 4 on: empty condition, empty argument.
+      {"%M A", Kind::kCommand, 'M', "", ""},
+      {"%G", Kind::kCommand, 'G', "", ""},
+      {"%M A ", Kind::kCommand, 'M', "A", ""},
+      {"", Kind::kEmpty, 0, "", ""},
+      {"%", Kind::kMalformed, 0, "", ""},
+      {"M A SAVES", Kind::kMalformed, 0, "", ""},
+      {"%m A SAVES", Kind::kMalformed, 0, "", ""},
+      {"%X A SAVES", Kind::kMalformed, 0, "", ""},
+      {" %M A SAVES", Kind::kMalformed, 0, "", ""},
+      {"DISK:", Kind::kMalformed, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    const DiskLine parsed = ParseDiskLine(c.line);
+    EXPECT_EQ(parsed.kind, c.kind) << c.line;
+    if (c.kind != Kind::kCommand) continue;
+    EXPECT_EQ(parsed.letter, c.letter) << c.line;
+    EXPECT_EQ(parsed.condition, c.condition) << c.line;
+    EXPECT_EQ(parsed.argument, c.argument) << c.line;
+  }
+}
+
+TEST(ParseDiskLine, CutsAt255Characters) {
+  const std::string line = "%M A " + std::string(300, 'D');
+  EXPECT_EQ(ParseDiskLine(line).argument.size(), 250U);
+}
+
+TEST(ParseJumpCount, PascalValRules) {
+  struct Case {
+    std::string text;
+    std::int16_t n;
+  };
+  const std::vector<Case> cases = {
+      {"3", 3},         {"  3", 3},         {"+7", 7},     {"-2", -2},      {"0012", 12},
+      {"32767", 32767}, {"-32768", -32768}, {"32768", 0},  {"99999999", 0}, {"3 ", 0},
+      {"", 0},          {" ", 0},           {"-", 0},      {"3x", 0},       {"x3", 0},
+      {"$10", 16},      {"$ff", 255},       {"-$10", -16}, {"$FFFF", -1},   {"$10000", 0},
+      {"$", 0},         {"$G", 0},          {"1.5", 0},    {"0x10", 0},     {"+-1", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseJumpCount(c.text), c.n) << '"' << c.text << '"';
+}
+
+TEST(JumpTarget, LandsOnBodyLineNPlusOne) {
+  // Label at index 4: body line k is index 4 + k.
+  EXPECT_EQ(JumpTarget(4, 3), 4U + 4U);
+  EXPECT_EQ(JumpTarget(4, 0), 4U + 1U);
+  EXPECT_EQ(JumpTarget(4, -5), 4U + 1U);
+}
+
+struct LoopCase {
+  std::vector<std::string> body;
+  std::size_t jumpLine;  // body line number of the G taken first
+  bool endless;
+};
+
+TEST(JumpRepeatsForever, FollowsTheWalkWithoutRunningIt) {
+  const std::string end = "\xF8";
+  const std::vector<LoopCase> cases = {
+      {{"%G A 0"}, 1, true},
+      {{"%M A X", "%G A 1"}, 2, true},
+      // A forward jump onto the terminator or past an ending section.
+      {{"%G A 2", "%M A X"}, 1, false},
+      {{"%G A 1", "%M A X"}, 1, false},
+      // Back, but onto a forward jump that leaves the section: it ends.
+      {{"%G A 2", "%G A 9", "%G A 1"}, 3, false},
+      // Forward into a loop elsewhere.
+      {{"%G A 2", "%M A X", "%G A 2"}, 1, true},
+      // Back to before a jump whose condition does not hold.
+      {{"%M A X", "%G G1 9", "%G A 0"}, 3, true},
+      // Back onto a line that ends the run as malformed.
+      {{"%X A", "%G A 0"}, 2, false},
+      {{"%M Q1 X", "%G A 0"}, 2, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = {"GR:", end, "DISK:"};
+    lines.insert(lines.end(), c.body.begin(), c.body.end());
+    lines.push_back(end);
+    lines.emplace_back("BATCH:");
+    lines.push_back(end);
+    const script::Selection selection{};
+    EXPECT_EQ(JumpRepeatsForever(lines, 2, 2 + c.jumpLine, selection), c.endless) << c.body.back();
+  }
+}
+
+}  // namespace
+}  // namespace fi::actions
