@@ -1,0 +1,145 @@
+#pragma once
+// For the tests of the dialogs: a run over HostDos on a temporary folder
+// (drives A:, C: and D: by default), a key-serving backend, a screen whose
+// shutdown only records the exit code, and a script made from lines.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/context.hpp"
+#include "actions/drive_ops.hpp"
+#include "platform/cp437.hpp"
+#include "platform/host_dos.hpp"
+#include "platform/key_script.hpp"
+#include "platform/program_end.hpp"
+#include "script/script.hpp"
+#include "ui/screen.hpp"
+#include "ui/screen_test_support.hpp"
+
+namespace fi::dialogs::testing {
+
+namespace fs = std::filesystem;
+
+inline fs::path MakeTempFolder() {
+  std::string pattern = ::testing::TempDir() + "dialogsXXXXXX";
+  const char* made = ::mkdtemp(pattern.data());
+  if (made == nullptr) throw std::runtime_error("mkdtemp");
+  return made;
+}
+
+// The script lines are given in UTF-8; the header lines come first.
+inline script::Script MakeScript(const std::vector<std::string>& lines, std::string title = "Titel",
+                                 std::string dirName = "SPIEL") {
+  std::string bytes = title + "\r\n" + dirName + "\r\n";
+  for (const auto& line : lines) bytes += cp437::FromUtf8(line) + "\r\n";
+  return script::ParseScript(bytes);
+}
+
+// A menu section: the label, the title, the body lines, the terminator.
+inline std::vector<std::string> Section(const std::string& label, const std::string& title,
+                                        const std::vector<std::string>& body) {
+  std::vector<std::string> lines{label, title};
+  lines.insert(lines.end(), body.begin(), body.end());
+  lines.emplace_back("°");
+  return lines;
+}
+
+// HostDos with one figure it cannot produce on demand: the free space.
+class FreeSpaceDos : public platform::HostDos {
+ public:
+  using HostDos::HostDos;
+  platform::DiskFree FreeSpace(std::uint8_t drive) override {
+    if (freeBytes) return platform::DiskFreeFromBytes(*freeBytes);
+    return HostDos::FreeSpace(drive);
+  }
+  std::optional<std::uint64_t> freeBytes;
+};
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempFolder();
+    for (const char* d : {"A", "C", "D"}) fs::create_directories(root_ / d);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  fs::path Folder(char drive) { return root_ / std::string(1, drive); }
+
+  // Builds the DOS layer with the drives given (each a folder under the
+  // temporary root) and counts them. A: is current.
+  void MapDrives(const std::string& letters = "ACD") {
+    platform::HostDosConfig config;
+    for (char d : letters) {
+      fs::create_directories(Folder(d));
+      config.drives.Add(static_cast<std::uint8_t>(d - 'A'), Folder(d));
+    }
+    config.currentDrive = 0;
+    config.environment = {};
+    dos_ = std::make_unique<FreeSpaceDos>(std::move(config));
+    context_.emplace(actions::Context{*dos_, screen, run});
+    run.driveCount = actions::CountDrives(*dos_);
+  }
+
+  actions::Context& context() {
+    if (!context_) MapDrives();
+    return *context_;
+  }
+  FreeSpaceDos& dos() {
+    context();
+    return *dos_;
+  }
+
+  void Keys(std::string_view utf8) {
+    const auto parsed = platform::ParseKeyScript(utf8);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    for (const auto& key : parsed.keys) backend.Add(key);
+  }
+
+  // Runs a step to its end; the exit code when it ended the program
+  // (3 when it wanted more keys than the test gave), nullopt when it
+  // returned.
+  std::optional<int> Run(const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const ProgramEnd& end) {
+      return end.exitCode;
+    }
+    return std::nullopt;
+  }
+
+  // The screen as it was when the n-th key (0-based) was read.
+  const platform::Page& AtKey(std::size_t n) { return backend.shownAtKey.at(n); }
+  const platform::Page& page() { return console.video().visible(); }
+
+  ui::testing::KeyBackend backend;
+  platform::Console console{backend};
+  ui::testing::RecordingShutdown shutdown;
+  ui::Screen screen{console, shutdown, true};
+  script::RunState run;
+
+ private:
+  fs::path root_;
+  std::unique_ptr<FreeSpaceDos> dos_;
+  std::optional<actions::Context> context_;
+};
+
+// Whether a page holds a text anywhere (code page 437 bytes).
+inline bool PageShows(const platform::Page& page, std::string_view text) {
+  for (int row = 0; row < platform::kRows; ++row) {
+    if (ui::testing::TextAt(page, row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace fi::dialogs::testing
