@@ -53,6 +53,7 @@ Status CodeTree::Read(BitReader& bits) {
   unsigned count = 0;
   const unsigned bytes = bits.ReadBits(8) + 1;
   for (unsigned i = 0; i < bytes; ++i) {
+    if (bits.Overrun()) return Status::kCorrupt;
     const unsigned b = bits.ReadBits(8);
     const unsigned bitLength = (b & 0x0F) + 1;
     const unsigned repeat = (b >> 4) + 1;

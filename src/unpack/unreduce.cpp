@@ -82,10 +82,14 @@ Status Unreduce(unsigned factor, PackedSource& source, OutputSink& sink, TableMe
   BitReader bits(source);
   for (int c = 255; c >= 0; --c) {
     FollowerSet& set = sets[static_cast<unsigned>(c)];
+    if (bits.Overrun()) return Status::kCorrupt;
     set.count = static_cast<std::uint16_t>(bits.ReadBits(6));
     // The count field reaches 63, a set holds 32; more is damage.
     if (set.count > kMaxFollowers) return Status::kCorrupt;
-    for (unsigned i = 0; i < set.count; ++i) set.followers[i] = static_cast<std::uint8_t>(bits.ReadBits(8));
+    for (unsigned i = 0; i < set.count; ++i) {
+      if (bits.Overrun()) return Status::kCorrupt;
+      set.followers[i] = static_cast<std::uint8_t>(bits.ReadBits(8));
+    }
   }
   SlidingWindow window(windowBytes.get(), 4096);
   ReducedFeeder feeder(factor, window, sink);

@@ -1,0 +1,7 @@
+#include "unpack_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fi::fuzz::FuzzOneMember(data, size, [](std::uint8_t, auto& source, auto& sink, auto& memory) {
+    return fi::unpack::Unshrink(source, sink, memory);
+  });
+}
