@@ -1,0 +1,136 @@
+#include "actions/start_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "actions/test_support.hpp"
+
+namespace fi::actions {
+namespace {
+
+using testing::ActionsTest;
+using testing::ReadHostFile;
+
+const std::string kEnd = "\xF8";
+
+TEST(ApplyCaretRule, Table) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ECHO OFF^M", "ECHO OFF\r\n"},
+      {"GAME^^", "GAME "},
+      {"^M", "\r\n"},
+      {"^^", " "},
+      {"GAME", "GAME"},
+      {"ECHO^M ", "ECHO^M "},
+      {"CD^X", "CD"},
+      {"^", "^"},
+      {"M", "M"},
+      {"", ""},
+      {"A^^M", "A^\r\n"},
+  };
+  for (const auto& [text, out] : cases) EXPECT_EQ(ApplyCaretRule(text), out) << text;
+}
+
+TEST(ConfigDatBytes, LeadingCharacterOfEachSelection) {
+  EXPECT_EQ(ConfigDatBytes({0, 0, 0, 0, 0, 0}), std::string("000000\r\n"));
+  EXPECT_EQ(ConfigDatBytes({1, 12, -1, 9, 3, 0}), std::string("11-930\r\n"));
+}
+
+TEST(ClosingText, JoinsAndCuts) {
+  EXPECT_EQ(ClosingText({"FIRST", "SECOND"}), "FIRST|SECOND");
+  EXPECT_EQ(ClosingText({}), "");
+  EXPECT_EQ(ClosingText({""}), "");
+  EXPECT_EQ(ClosingText({"", ""}), "|");
+  // Cut at 255, then the last kept character goes as the "|" would have.
+  const std::string long200(200, 'a');
+  const std::string text = ClosingText({long200, std::string(100, 'b')});
+  EXPECT_EQ(text, long200 + "|" + std::string(53, 'b'));
+  EXPECT_EQ(ClosingText({std::string(254, 'c')}), std::string(254, 'c'));
+}
+
+TEST(SectionBody, EndsAtTheTerminatorOrTheScript) {
+  const std::vector<std::string> lines = {"END:", "A", "B", kEnd, "C"};
+  EXPECT_EQ(SectionBody(lines, 0), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(SectionBody({"END:", "A"}, 0), std::vector<std::string>{"A"});
+}
+
+class StartFilesTest : public ActionsTest {
+ protected:
+  void SetUp() override {
+    Map('C');
+    std::filesystem::create_directories(Folder('C') / "SPIELE" / "VALDORIN" / "DRACHE");
+    Start('C');
+    ASSERT_EQ(dos().ChangeDirectory("\\SPIELE\\VALDORIN\\DRACHE"), 0);
+    run.script.defaultDirName = "DRACHE";
+    run.script.lines = {
+        "DISK:",          kEnd,       "BATCH:", "@ECHO OFF^M", "%%CD IN", "DRACHE^^", "/X^M", "%%S1 SOUND^M",
+        "%%S0 NOSOUND^M", "%%CD OUT", "%%CD",   "%%CDROM",     "%%S1",    kEnd};
+  }
+  std::filesystem::path Game() { return Folder('C') / "SPIELE" / "VALDORIN" / "DRACHE"; }
+};
+
+TEST_F(StartFilesTest, BothBatchFilesForTheValdorinLayout) {
+  run.targetPath = "\\SPIELE\\VALDORIN\\DRACHE";
+  run.selection = {2, 1, 0, 0, -1, 12};
+  WriteStartFiles(context());
+  EXPECT_EQ(ReadHostFile(Game() / "DRACHE.BAT"), "@ECHO OFF\r\nDRACHE /X\r\nSOUND\r\n");
+  EXPECT_EQ(ReadHostFile(Game().parent_path() / "DRACHE.BAT"),
+            "@ECHO OFF\r\nCD DRACHE\r\nDRACHE /X\r\nSOUND\r\nCD ..\r\n");
+  EXPECT_EQ(ReadHostFile(Game() / "CONFIG.DAT"), "2100-1\r\n");
+  EXPECT_EQ(ScreenLines(),
+            (std::vector<std::string>{"Erzeuge Batch Datei", "Schreibe Konfigurationsparameter"}));
+}
+
+TEST_F(StartFilesTest, OtherTargetsGetNoParentFileAndNoCdLines) {
+  for (const char* target : {"\\SPIELE\\DRACHE", "\\SPIELE\\valdorin\\DRACHE", "\\VALDORIN\\DRACHE2"}) {
+    run.targetPath = target;
+    WriteStartFiles(context());
+    EXPECT_EQ(ReadHostFile(Game() / "DRACHE.BAT"), "@ECHO OFF\r\nDRACHE /X\r\nNOSOUND\r\n") << target;
+    EXPECT_FALSE(std::filesystem::exists(Game().parent_path() / "DRACHE.BAT")) << target;
+  }
+}
+
+TEST_F(StartFilesTest, NoBatchSectionWritesNothing) {
+  run.script.lines = {"DISK:", kEnd};
+  WriteStartFiles(context());
+  EXPECT_TRUE(ScreenLines().empty());
+  EXPECT_FALSE(std::filesystem::exists(Game() / "DRACHE.BAT"));
+  EXPECT_FALSE(std::filesystem::exists(Game() / "CONFIG.DAT"));
+}
+
+TEST_F(StartFilesTest, ABadConditionLetterIsAMalformedScript) {
+  run.script.lines = {"BATCH:", "%%Q1 X^M", kEnd};
+  backend.Add(ui::testing::Return());
+  EXPECT_EQ(EndCode([&] { WriteStartFiles(context()); }), kExitError);
+  EXPECT_TRUE(ShownAtKey(0, "Fehlerhafte Installationsdatei"));
+}
+
+TEST_F(StartFilesTest, ClosingMessageInAGreenBox) {
+  run.script.lines = {"END:", "FIRST", "SECOND", kEnd};
+  backend.Add(ui::testing::Return());
+  ShowClosingMessage(context());
+  ASSERT_EQ(backend.shownAtKey.size(), 1U);
+  EXPECT_TRUE(ShownAtKey(0, "FIRST"));
+  EXPECT_TRUE(ShownAtKey(0, "SECOND"));
+  EXPECT_TRUE(ShownAtKey(0, "   OK   "));
+  // The text of the box is white on green.
+  const auto& page = backend.shownAtKey[0];
+  bool green = false;
+  for (int row = 0; row < platform::kRows; ++row) {
+    const auto column = ui::testing::TextAt(page, row).find("FIRST");
+    if (column != std::string::npos)
+      green = ui::testing::AttrAt(page, static_cast<int>(column), row) >> 4 == ui::kGreen;
+  }
+  EXPECT_TRUE(green);
+
+  run.script.lines = {"END:", kEnd};
+  backend.Add(ui::testing::Return());
+  ShowClosingMessage(context());
+  EXPECT_EQ(backend.shownAtKey.size(), 2U);
+  EXPECT_TRUE(ShownAtKey(1, "   OK   "));
+
+  run.script.lines = {"DISK:", kEnd};
+  ShowClosingMessage(context());
+  EXPECT_EQ(backend.shownAtKey.size(), 2U);
+}
+
+}  // namespace
+}  // namespace fi::actions
