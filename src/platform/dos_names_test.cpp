@@ -93,23 +93,23 @@ TEST(DosNames, HostNamesVisibleOnlyAsUpperCase83) {
 TEST(DosNames, PathsResolveAgainstTheDrivesCurrentDirectory) {
   struct Case {
     const char* path;
-    std::optional<std::uint8_t> drive;  // nullopt: refused
+    int drive;  // -1: refused
+    bool trailing;
     std::vector<std::string> components;
-    bool trailing = false;
   };
   const Case cases[] = {
-      {"X.BAT", 2, {"GAMES", "OLD", "X.BAT"}},
-      {"..\\X.BAT", 2, {"GAMES", "X.BAT"}},
-      {"C:..\\..\\..\\..\\X.BAT", 2, {"X.BAT"}},  // ".." at the root stays there
-      {"\\..\\ETC", 2, {"ETC"}},
-      {".\\A\\.\\B", 2, {"GAMES", "OLD", "A", "B"}},
-      {"a:\\spiele\\", 0, {"spiele"}, true},
-      {"A:", 0, {"DISK1"}},
-      {"A:\\", 0, {}},
-      {"D:/x/y", 3, {"x", "y"}},
-      {"\\LONGDIRNAME\\F.C", 2, {"LONGDIRN", "F.C"}},
-      {"\\A*\\F", std::nullopt, {}},
-      {"1:\\X", std::nullopt, {}},
+      {"X.BAT", 2, false, {"GAMES", "OLD", "X.BAT"}},
+      {"..\\X.BAT", 2, false, {"GAMES", "X.BAT"}},
+      {"C:..\\..\\..\\..\\X.BAT", 2, false, {"X.BAT"}},  // ".." at the root stays there
+      {"\\..\\ETC", 2, false, {"ETC"}},
+      {".\\A\\.\\B", 2, false, {"GAMES", "OLD", "A", "B"}},
+      {"a:\\spiele\\", 0, true, {"spiele"}},
+      {"A:", 0, false, {"DISK1"}},
+      {"A:\\", 0, false, {}},
+      {"D:/x/y", 3, false, {"x", "y"}},
+      {"\\LONGDIRNAME\\F.C", 2, false, {"LONGDIRN", "F.C"}},
+      {"\\A*\\F", -1, false, {}},
+      {"1:\\X", -1, false, {}},
   };
   const auto currentOf = [](std::uint8_t d) {
     if (d == 2) return std::vector<std::string>{"GAMES", "OLD"};
@@ -118,9 +118,9 @@ TEST(DosNames, PathsResolveAgainstTheDrivesCurrentDirectory) {
   };
   for (const auto& c : cases) {
     const auto p = ParseDosPath(c.path, 2, currentOf);
-    ASSERT_EQ(p.has_value(), c.drive.has_value()) << c.path;
+    ASSERT_EQ(p.has_value(), c.drive >= 0) << c.path;
     if (!p) continue;
-    EXPECT_EQ(p->drive, *c.drive) << c.path;
+    EXPECT_EQ(p->drive, c.drive) << c.path;
     EXPECT_EQ(p->components, c.components) << c.path;
     EXPECT_EQ(p->trailingSeparator, c.trailing) << c.path;
   }

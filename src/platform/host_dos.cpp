@@ -472,10 +472,10 @@ HostDos::OpenFile* HostDos::HandleFile(std::uint16_t handle) {
 }
 
 DosResult<std::uint16_t> HostDos::NewHandle(OpenFile file) {
-  for (std::uint16_t h = kFirstFileHandle; h < files_.size(); ++h) {
+  for (std::size_t h = kFirstFileHandle; h < files_.size(); ++h) {
     if (!files_[h]) {
       files_[h] = std::move(file);
-      return {h, kOk};
+      return {static_cast<std::uint16_t>(h), kOk};
     }
   }
   ::close(file.fd);
@@ -723,12 +723,14 @@ std::uint16_t HostDos::Execute(const std::string& program, const std::string& ta
 
   const auto dirs = HostDirectories(current_, config_.currentDirectories[current_]);
   if (dirs.empty()) return kPathNotFound;
-  const auto workingFolder = dirs.front();
+  const auto& workingFolder = dirs.front();
 
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(config_.environment.size() + 1);
   for (auto& e : config_.environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
