@@ -1,6 +1,10 @@
 #include "driver/installer.hpp"
 
 #include "actions/drive_ops.hpp"
+#include "actions/installation.hpp"
+#include "actions/unpack_archive.hpp"
+#include "dialogs/checks.hpp"
+#include "dialogs/configuration.hpp"
 #include "driver/critical_error.hpp"
 #include "platform/cp437.hpp"
 #include "platform/program_end.hpp"
@@ -49,8 +53,7 @@ void Installer::StartUp() {
   const std::uint16_t psp = dos_.PspSegment();
   figures.pspSegment = psp;
   figures.programLength = static_cast<std::uint32_t>(dos_.MemoryTop() - psp) * 16U;
-  // Asking DOS for FFFFh paragraphs always fails and reports the largest block.
-  figures.dosLargestBlock = static_cast<std::uint32_t>(dos_.AllocateMemory(0xFFFF).value) * 16U;
+  figures.dosLargestBlock = actions::QueryLargestDosBlock(dos_);
   figures.freeMemory = static_cast<std::uint32_t>(0xA000 - psp) * 16U + 26720U;
 
   auto loaded = script::LoadScript(dos_);
@@ -67,7 +70,8 @@ void Installer::StartUp() {
   for (const auto& line : state_.script.lines) used += static_cast<std::uint32_t>(line.size()) + kLineNodeBytes;
   figures.heapFree = used >= kHeapSize ? 0 : kHeapSize - used;
 
-  actions::Context context{dos_, screen_, state_};
+  ioBuffers_ = actions::AllocateIoBuffers(dos_, screen_);
+  actions::Context context{dos_, screen_, state_, &*ioBuffers_};
   actions::CountDrives(context);
   state_.selection.fill(0);
   state_.sourceDrive = static_cast<char>('A' + dos_.CurrentDrive());
@@ -95,6 +99,11 @@ void Installer::Run() {
   screen_.OpenWindow(0, 0, 79, 23, 2, ui::kBlue, ui::kWhite, ui::kWhite, true, false, false, ' ',
                      " " + state_.script.productTitle + " ");
   if (!dosWords_.empty()) ShowInformationBox();
+
+  actions::Context context{dos_, screen_, state_, &*ioBuffers_};
+  dialogs::RunConfiguration(context);
+  dialogs::CheckMemory(context);
+  actions::RunInstallation(context);
   End(kExitInstalled);
 }
 

@@ -3,12 +3,14 @@
 // installation and the orderly end. Installer is the run's Shutdown: every
 // part below it ends the run through End, which cleans up and ends the
 // program with the exit code.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/console.hpp"
 #include "platform/dos.hpp"
 #include "script/run_state.hpp"
+#include "unpack/pak_reader.hpp"
 #include "ui/screen.hpp"
 
 namespace fi::driver {
@@ -47,6 +49,7 @@ class Installer final : public ui::Shutdown {
   ui::Screen screen_;
   std::vector<std::string> dosWords_;
   script::RunState state_;
+  std::optional<unpack::IoBuffers> ioBuffers_;
   platform::CriticalErrorHandler savedHandler_;
   bool handlerInstalled_ = false;
 };
