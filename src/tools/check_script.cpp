@@ -1,0 +1,719 @@
+#include "tools/check_script.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <system_error>
+
+#include "actions/disk_line.hpp"
+#include "actions/start_files.hpp"
+#include "actions/unpack_archive.hpp"
+#include "dialogs/option_menu.hpp"
+#include "dialogs/requirements.hpp"
+#include "platform/cp437.hpp"
+#include "platform/dos_names.hpp"
+#include "script/condition.hpp"
+#include "script/script.hpp"
+#include "unpack/host_streams.hpp"
+#include "unpack/pak_reader.hpp"
+#include "unpack/status.hpp"
+
+namespace fi::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Severity = Finding::Severity;
+using script::Condition;
+
+constexpr char kCtrlZ = '\x1A';
+// The file's lines 1 and 2 are the title and the directory name; the script
+// lines start on line 3.
+constexpr std::size_t kFirstScriptLine = 3;
+// The menu bar is 66 cells: one blank and the name.
+constexpr std::size_t kBarNameMax = 65;
+// A help window runs from row 2 down to row 23 at most, above the status
+// line: its frame and interior take the entry's name line, 18 help lines and
+// the closing "~".
+constexpr std::int16_t kEntryLinesMax = 20;
+constexpr std::size_t kClosingTextMax = 255;
+
+constexpr std::array<std::string_view, script::kOptionKinds> kMenuLabels = {
+    "GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"};
+constexpr std::array<std::string_view, 11> kLabels = {
+    "GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:", "DFREE:", "MFREE:", "DISK:", "BATCH:", "END:"};
+constexpr std::size_t kRequiredLabels = 9;  // the first nine of kLabels
+
+std::string Quote(std::string_view cp437Text) { return "\"" + cp437::ToUtf8(cp437Text) + "\""; }
+
+bool IsKnownLabel(std::string_view line) {
+  return std::find(kLabels.begin(), kLabels.end(), line) != kLabels.end();
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A jump count that Val reads as 0 on purpose: digits that are all zeros.
+// Anything else that gives 0 was not a number to Val.
+bool IsZeroJumpCount(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (!text.empty() && text.front() == '$') text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
+}
+
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+// The folder entries as DOS shows them: valid 8.3 names, upper-cased.
+struct DosEntry {
+  std::string name;
+  fs::path path;
+  bool directory = false;
+};
+
+std::vector<DosEntry> DosEntries(const fs::path& folder) {
+  std::vector<DosEntry> entries;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const auto name = platform::DosNameOfHostName(entry.path().filename().string());
+    if (!name) continue;
+    std::error_code typeError;
+    const bool directory = entry.is_directory(typeError);
+    if (!directory && !entry.is_regular_file(typeError)) continue;
+    entries.push_back({*name, entry.path(), directory});
+  }
+  return entries;
+}
+
+// Member names as the archive reader meets them.
+class MemberNames final : public unpack::ExtractObserver {
+ public:
+  void MemberStart(const unpack::LocalHeader& header) override { names.push_back(header.name); }
+  void ProgressBlock() override {}
+  void MemberDone(const unpack::LocalHeader& /*header*/) override {}
+  std::vector<std::string> names;
+};
+
+class Checker {
+ public:
+  Checker(std::string_view bytes, const CheckOptions& options)
+      : bytes_(bytes), options_(options), script_(script::ParseScript(bytes)) {}
+
+  std::vector<Finding> Run() {
+    CheckFileText();
+    CheckLabels();
+    for (int kind = 0; kind < script::kOptionKinds; ++kind) CheckMenu(kind);
+    CheckRequirements("DFREE:", 1);
+    CheckRequirements("MFREE:", 1024);
+    CheckDisk();
+    CheckBatch();
+    CheckClosingText();
+    std::stable_sort(findings_.begin(), findings_.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    return std::move(findings_);
+  }
+
+ private:
+  void Error(std::size_t line, std::string text) {
+    findings_.push_back({Severity::kError, line, std::move(text)});
+  }
+  void Warning(std::size_t line, std::string text) {
+    findings_.push_back({Severity::kWarning, line, std::move(text)});
+  }
+  static std::size_t FileLine(std::size_t index) { return index + kFirstScriptLine; }
+  const std::vector<std::string>& Lines() const { return script_.lines; }
+
+  std::optional<std::size_t> TerminatorFrom(std::size_t first) const {
+    for (std::size_t k = first; k < Lines().size(); ++k) {
+      if (script::IsSectionTerminator(Lines()[k])) return k;
+    }
+    return std::nullopt;
+  }
+
+  // What the loader does to the bytes before anything else sees them.
+  void CheckFileText() {
+    const std::size_t ctrlZ = bytes_.find(kCtrlZ);
+    const std::string_view text = bytes_.substr(0, ctrlZ);
+    std::vector<std::string_view> raw;
+    bool lastEnded = true;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t cr = text.find('\r', pos);
+      if (cr == std::string_view::npos) {
+        raw.push_back(text.substr(pos));
+        lastEnded = false;
+        break;
+      }
+      raw.push_back(text.substr(pos, cr - pos));
+      pos = cr + 1;
+      if (pos < text.size() && text[pos] == '\n') ++pos;
+    }
+
+    if (ctrlZ != std::string_view::npos) {
+      const std::string_view rest = bytes_.substr(ctrlZ + 1);
+      if (rest.find_first_not_of("\r\n\x1A") != std::string_view::npos) {
+        Warning(raw.size() + (lastEnded ? 1 : 0), "a Ctrl-Z (1Ah) ends the file here for DOS; the " +
+                                                      std::to_string(rest.size()) +
+                                                      " bytes after it are never read");
+      }
+    }
+
+    if (text.find('\r') == std::string_view::npos && text.find('\n') != std::string_view::npos) {
+      Error(1,
+            "the lines end with LF alone; DOS ends a line at CR (CR LF), so the whole file is read as "
+            "one line, the title, and there are no sections");
+      return;
+    }
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i].find('\n') != std::string_view::npos) {
+        Warning(i + 1,
+                "a line feed without a carriage return before it does not end a line; it stays in the "
+                "line as a character");
+      }
+    }
+    if (!raw.empty() && raw[0].size() > script::kTitleMax) {
+      Warning(1, "the title has " + std::to_string(raw[0].size()) + " characters; only the first " +
+                     std::to_string(script::kTitleMax) + " are read");
+    }
+    if (raw.size() > 1 && raw[1].size() > script::kDirNameMax) {
+      Warning(2, "the directory name has " + std::to_string(raw[1].size()) + " characters; only the first " +
+                     std::to_string(script::kDirNameMax) + " are read, " + Quote(script_.defaultDirName));
+    }
+    if (!platform::IsValid83(script_.defaultDirName)) {
+      Warning(2,
+              "the directory name " + Quote(script_.defaultDirName) +
+                  " is not a valid DOS name (8.3, no wildcards or blanks); the default target directory and "
+                  "the start batch file are named after it");
+    }
+    for (std::size_t i = 2; i < raw.size(); ++i) {
+      if (raw[i].size() > script::kLineMax) {
+        Warning(i + 1, "the line has " + std::to_string(raw[i].size()) + " characters; only the first " +
+                           std::to_string(script::kLineMax) + " are read");
+      }
+    }
+  }
+
+  void CheckLabels() {
+    for (std::size_t k = 0; k < Lines().size(); ++k) {
+      const std::string& line = Lines()[k];
+      if (IsKnownLabel(line)) {
+        const auto first = script::FindSection(script_, line);
+        if (first && *first != k) {
+          Warning(FileLine(k), "a second " + Quote(line) + " label; only the first, on line " +
+                                   std::to_string(FileLine(*first)) + ", counts");
+        }
+        continue;
+      }
+      const std::string normalised = platform::UpperDos(TrimBlanks(line));
+      if (IsKnownLabel(normalised)) {
+        Warning(FileLine(k), Quote(line) + " looks like the label " + Quote(normalised) +
+                                 " but is none: a label is the whole line, upper case, with no blanks");
+      }
+    }
+    for (std::size_t i = 0; i < kRequiredLabels; ++i) {
+      if (!script::FindSection(script_, kLabels[i])) {
+        Error(0, "the section " + Quote(kLabels[i]) +
+                     " is missing; the installer stops with \"Fehlerhafte Installationsdatei\"");
+      }
+    }
+    for (std::size_t i = 0; i < kLabels.size(); ++i) {
+      const auto at = script::FindSection(script_, kLabels[i]);
+      if (!at) continue;
+      // A menu takes the line after its label as its title, whatever it
+      // holds, and looks for the terminator only after that.
+      const bool menu = i < kMenuLabels.size();
+      const std::size_t first = *at + 1 + (menu ? 1 : 0);
+      const auto end = TerminatorFrom(first);
+      if (!end) {
+        const std::string text =
+            "the section " + Quote(kLabels[i]) +
+            " has no terminator line (the single character \"°\") before the end of the file";
+        if (i < kRequiredLabels) {
+          Error(FileLine(*at), text + "; the installer stops with \"Fehlerhafte Installationsdatei\"");
+        } else {
+          Warning(FileLine(*at), text + "; it runs to the end of the file");
+        }
+      }
+      if (menu && *at + 1 < Lines().size() && script::IsSectionTerminator(Lines()[*at + 1])) {
+        Warning(FileLine(*at + 1),
+                "the menu " + Quote(kLabels[i]) +
+                    " has no title: the terminator is taken as its title and the body runs "
+                    "on to the next terminator");
+      }
+      const std::size_t stop = end.value_or(Lines().size());
+      for (std::size_t k = first; k < stop; ++k) {
+        const std::string& line = Lines()[k];
+        if (IsKnownLabel(line)) {
+          Warning(FileLine(k), "the label " + Quote(line) + " stands inside the body of " +
+                                   Quote(kLabels[i]) + "; is a terminator missing before it?");
+        } else if (!line.empty() && line.front() == script::kTerminatorByte &&
+                   line.find_first_not_of(std::string(" ") + script::kTerminatorByte) == std::string::npos) {
+          Warning(FileLine(k), Quote(line) +
+                                   " is not a terminator: only a line of the single character \"°\" "
+                                   "ends a section");
+        }
+      }
+    }
+  }
+
+  void CheckMenu(int kind) {
+    const std::string_view label = kMenuLabels[static_cast<std::size_t>(kind)];
+    const auto at = script::FindSection(script_, label);
+    if (!at) return;
+    const dialogs::MenuSection menu = dialogs::ReadMenuSection(script_, label);
+    const auto end = TerminatorFrom(*at + 2);
+    if (!end) return;  // reported with the labels
+    const std::size_t first = *at + 2;
+    const std::size_t n = *end - first;
+    const std::size_t errorsBefore = ErrorCount();
+
+    std::vector<std::string> cut;
+    for (std::size_t k = first; k < *end; ++k) {
+      const std::string& line = Lines()[k];
+      if (line.size() > dialogs::kMenuLineMax) {
+        Warning(FileLine(k), "a menu line of " + std::to_string(line.size()) + " characters is cut to " +
+                                 std::to_string(dialogs::kMenuLineMax));
+      }
+      cut.push_back(line.substr(0, dialogs::kMenuLineMax));
+    }
+    if (n > dialogs::kMaxMenuLines) {
+      Error(FileLine(*at), "the menu " + Quote(label) + " has " + std::to_string(n) +
+                               " body lines; a menu holds at most " + std::to_string(dialogs::kMaxMenuLines));
+    }
+    const std::vector<std::int16_t> starts = dialogs::EntryStarts(cut);
+    const std::size_t entries = starts.empty() ? 0 : starts.size() - 1;
+    if (entries > dialogs::kMaxMenuEntries) {
+      Error(FileLine(first + static_cast<std::size_t>(starts[dialogs::kMaxMenuEntries])),
+            "the menu " + Quote(label) + " has " + std::to_string(entries) +
+                " entries; a menu holds at most " + std::to_string(dialogs::kMaxMenuEntries) +
+                " (this is entry " + std::to_string(dialogs::kMaxMenuEntries + 1) + ")");
+    }
+    for (std::size_t e = 0; e < entries; ++e) {
+      const auto nameIndex = static_cast<std::size_t>(starts[e]);
+      const std::string& name = cut[nameIndex];
+      if (name.size() > kBarNameMax) {
+        Warning(FileLine(first + nameIndex), "the entry name has " + std::to_string(name.size()) +
+                                                 " characters; the menu bar shows only the first " +
+                                                 std::to_string(kBarNameMax));
+      }
+      const int lines = starts[e + 1] - starts[e];
+      if (lines > kEntryLinesMax) {
+        Warning(FileLine(first + nameIndex),
+                "the entry " + Quote(name) + " has " + std::to_string(lines) +
+                    " lines; its help window does not fit above the status line and shows only the first " +
+                    std::to_string(kEntryLinesMax - 2) + " help lines");
+      }
+    }
+    if (entries > 0 && cut.back() != "~" && starts[entries] - starts[entries - 1] > 1) {
+      Warning(FileLine(*end - 1), "the menu body does not end in \"~\": its last line, " + Quote(cut.back()) +
+                                      ", is never shown");
+    }
+    if (menu.status == dialogs::MenuStatus::kMalformed && ErrorCount() == errorsBefore) {
+      Error(FileLine(*at), "the installer refuses the menu " + Quote(label));
+    }
+    entryCounts_[static_cast<std::size_t>(kind)] =
+        menu.status == dialogs::MenuStatus::kOk ? static_cast<int>(entries) : kUnknownEntries;
+  }
+
+  std::size_t ErrorCount() const {
+    return static_cast<std::size_t>(std::count_if(
+        findings_.begin(), findings_.end(), [](const Finding& f) { return f.severity == Severity::kError; }));
+  }
+
+  // Whether some choice in the menus makes the condition hold. Only the
+  // kinds the condition names are varied; selections of 10 and more, which
+  // no digit matches, are all represented by 10.
+  bool CanHold(std::string_view condition) const {
+    std::array<std::vector<std::int16_t>, script::kOptionKinds> values;
+    for (auto& v : values) v = {0};
+    for (char c : condition) {
+      const int kind = script::OptionKindOfLetter(c);
+      if (kind < 0) continue;
+      auto& v = values[static_cast<std::size_t>(kind)];
+      const int entries = entryCounts_[static_cast<std::size_t>(kind)];
+      v.clear();
+      if (entries == 0) {
+        v.push_back(-1);
+        continue;
+      }
+      const int last = entries == kUnknownEntries ? 10 : std::min(entries - 1, 10);
+      for (int s = 0; s <= last; ++s) v.push_back(static_cast<std::int16_t>(s));
+    }
+    std::array<std::size_t, script::kOptionKinds> pick{};
+    for (;;) {
+      script::Selection selection{};
+      for (std::size_t k = 0; k < values.size(); ++k) selection[k] = values[k][pick[k]];
+      if (script::ConditionHolds(condition, selection) == Condition::True) return true;
+      std::size_t k = 0;
+      while (k < values.size() && ++pick[k] == values[k].size()) pick[k++] = 0;
+      if (k == values.size()) return false;
+    }
+  }
+
+  // Reports a condition the installer refuses, an empty one and one that
+  // no choice satisfies; `effect` says what that means for the line. True
+  // when the line can take effect.
+  bool CheckCondition(std::size_t line, std::string_view condition, const std::string& effect) {
+    if (script::ConditionHolds(condition, script::Selection{}) == Condition::Malformed) {
+      // The installer scans the whole field, so the first prefix it refuses
+      // ends at the offending character; "A" is only good as the whole field.
+      std::size_t bad = condition.size() - 1;
+      if (condition.front() == 'A') {
+        bad = 0;
+      } else {
+        for (std::size_t n = 1; n <= condition.size(); ++n) {
+          if (script::ConditionHolds(condition.substr(0, n), script::Selection{}) == Condition::Malformed) {
+            bad = n - 1;
+            break;
+          }
+        }
+      }
+      Error(line, "the condition " + Quote(condition) + " has " + Quote(condition.substr(bad, 1)) +
+                      " at position " + std::to_string(bad + 1) +
+                      " where one of the letters G S K J M X belongs (\"A\" only alone); the installer stops "
+                      "with \"Fehlerhafte Installationsdatei\"");
+      return false;
+    }
+    if (condition.empty()) {
+      Warning(line, "the condition is empty and never holds: " + effect);
+      return false;
+    }
+    if (!CanHold(condition)) {
+      Warning(line, "the condition " + Quote(condition) + " holds for no choice the menus offer: " + effect);
+      return false;
+    }
+    return true;
+  }
+
+  void CheckRequirements(std::string_view label, std::int64_t unit) {
+    const auto at = script::FindSection(script_, label);
+    if (!at) return;
+    const std::size_t stop = TerminatorFrom(*at + 1).value_or(Lines().size());
+    std::int64_t high = 0;
+    std::int64_t low = 0;
+    for (std::size_t k = *at + 1; k < stop; ++k) {
+      const std::string_view line = Lines()[k];
+      const std::size_t blank = line.find(' ');
+      const std::string_view condition =
+          blank == std::string_view::npos ? std::string_view{} : line.substr(0, blank);
+      const std::string_view number = blank == std::string_view::npos ? line : line.substr(blank + 1);
+      const auto value = dialogs::ParseRequirement(number);
+      if (!value) {
+        std::string why =
+            "is not a number the installer converts (digits with an optional sign, fraction and "
+            "exponent, within the 32-bit range, nothing after it)";
+        if (!number.empty() && number.back() == ' ' && dialogs::ParseRequirement(TrimBlanks(number))) {
+          why = "is followed by a blank; nothing may follow the number";
+        }
+        Error(FileLine(k), "the number " + Quote(number) + " " + why +
+                               "; the installer stops with \"Fehlerhafte Installationsdatei\"");
+      }
+      const std::string effect =
+          blank == std::string_view::npos
+              ? "the line has no blank between condition and number, so it never counts"
+              : "the line never counts";
+      if (CheckCondition(FileLine(k), condition, effect) && value) {
+        high += std::max<std::int64_t>(*value, 0);
+        low += std::min<std::int64_t>(*value, 0);
+      }
+    }
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    if (high * unit > kMax || low * unit < kMin) {
+      const std::int64_t beyond = high * unit > kMax ? high * unit : low * unit;
+      Warning(FileLine(*at), "the lines of " + Quote(label) + " can add up to " + std::to_string(beyond) +
+                                 " bytes, beyond the 32-bit range of DOS figures (a drive reports at most "
+                                 "2147483647 free bytes)");
+    }
+  }
+
+  // A DOS path below a disk's root. The checker does not know SourcePath,
+  // so a drive and a leading "\" are dropped.
+  struct DiskPath {
+    std::vector<std::string> directories;
+    std::string last;
+  };
+  static std::optional<DiskPath> SplitDiskPath(std::string_view dosPath) {
+    auto split = platform::SplitDosPath(dosPath);
+    if (!split || split->parts.empty() || split->trailingSeparator) return std::nullopt;
+    DiskPath path;
+    path.last = split->parts.back();
+    split->parts.pop_back();
+    auto directories = platform::ResolveParts({}, split->parts);
+    if (!directories) return std::nullopt;
+    path.directories = std::move(*directories);
+    return path;
+  }
+
+  // The host files on any --disk folder that the path names; a wildcard
+  // pattern in the last part matches as find first/next matches.
+  std::vector<fs::path> FindOnDisks(std::string_view dosPath) const {
+    std::vector<fs::path> found;
+    const auto path = SplitDiskPath(dosPath);
+    if (!path) return found;
+    const bool pattern = HasWildcard(path->last);
+    const auto wanted = pattern ? std::optional<std::string>() : platform::CanonicalDosName(path->last);
+    if (!pattern && !wanted) return found;
+    for (const auto& disk : options_.disks) {
+      fs::path folder = disk;
+      bool reached = true;
+      for (const auto& directory : path->directories) {
+        const auto name = platform::CanonicalDosName(directory);
+        const auto entries = DosEntries(folder);
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const DosEntry& e) {
+          return e.directory && name && e.name == platform::UpperDos(*name);
+        });
+        if (it == entries.end()) {
+          reached = false;
+          break;
+        }
+        folder = it->path;
+      }
+      if (!reached) continue;
+      for (const auto& entry : DosEntries(folder)) {
+        if (entry.directory) continue;
+        if (pattern ? platform::MatchesFindPattern(path->last, entry.name)
+                    : entry.name == platform::UpperDos(*wanted)) {
+          found.push_back(entry.path);
+        }
+      }
+    }
+    return found;
+  }
+
+  void CheckArchive(std::size_t line, const std::string& dosName, const fs::path& path) {
+    const std::string key = path.string();
+    if (checkedArchives_.count(key) != 0) return;
+    checkedArchives_[key] = true;
+    auto input = unpack::HostArchiveInput::Open(path);
+    if (!input) {
+      Error(line, "the archive " + Quote(dosName) + " (" + key + ") cannot be opened");
+      return;
+    }
+    std::vector<std::uint8_t> in(unpack::kIoBufferSize);
+    std::vector<std::uint8_t> out(unpack::kIoBufferSize);
+    const unpack::IoBuffers buffers{std::span<std::uint8_t, unpack::kIoBufferSize>(in.data(), in.size()),
+                                    std::span<std::uint8_t, unpack::kIoBufferSize>(out.data(), out.size())};
+    unpack::DiscardOutputFiles files;
+    unpack::HeapTableMemory memory;
+    MemberNames members;
+    const unpack::Status status = unpack::WalkArchive(*input, options_.key, buffers, files, memory, members,
+                                                      [](const std::string&) { return true; });
+    if (status != unpack::Status::kOk) {
+      std::string text =
+          "the archive " + Quote(dosName) + " (" + key + ") is damaged: " + unpack::StatusName(status);
+      if (!members.names.empty()) text += " at member " + Quote(members.names.back());
+      Error(line, text);
+    }
+    for (auto& name : members.names) memberNames_.push_back(platform::UpperDos(name));
+  }
+
+  void CheckJump(std::size_t k, std::size_t label, std::size_t bodyLine, std::size_t bodyLines, bool ended,
+                 const std::string& argument) {
+    const std::int16_t count = actions::ParseJumpCount(argument);
+    if (count == 0 && !IsZeroJumpCount(argument)) {
+      Warning(FileLine(k), "the jump count " + Quote(argument) +
+                               " is not a number to the installer (a trailing blank?); it counts as 0");
+    }
+    const std::size_t target = actions::JumpTarget(label, count) - label;
+    if (ended && target > bodyLines + 1) {
+      Error(FileLine(k), "the jump leads to body line " + std::to_string(target) +
+                             ", past the terminator after body line " + std::to_string(bodyLines) +
+                             "; the installer runs on into the lines after the section and stops with "
+                             "\"Fehlerhafte Installationsdatei\"");
+    }
+    if (target <= bodyLine) {
+      Error(FileLine(k),
+            "the jump leads back to body line " + std::to_string(target) + " (line " +
+                std::to_string(FileLine(label + target)) +
+                "): nothing changes the choices, so once taken it is taken for ever; the installer "
+                "stops with \"Fehlerhafte Installationsdatei\"");
+    }
+  }
+
+  void CheckDisk() {
+    const auto at = script::FindSection(script_, "DISK:");
+    if (!at) return;
+    const auto end = TerminatorFrom(*at + 1);
+    const std::size_t stop = end.value_or(Lines().size());
+    const std::size_t bodyLines = stop - *at - 1;
+    std::vector<std::pair<std::size_t, std::string>> programs;
+    for (std::size_t k = *at + 1; k < stop; ++k) {
+      const std::string& text = Lines()[k];
+      const actions::DiskLine line = actions::ParseDiskLine(text);
+      if (line.kind == actions::DiskLine::Kind::kEmpty) {
+        Warning(FileLine(k), "an empty line in the DISK: section does nothing");
+        continue;
+      }
+      if (line.kind == actions::DiskLine::Kind::kMalformed) {
+        std::string why = text[0] != '%'    ? "does not begin with \"%\""
+                          : text.size() < 2 ? "has no command letter after \"%\""
+                                            : "has the command letter " + Quote(text.substr(1, 1)) +
+                                                  ", none of C D E G M P W (upper case only)";
+        Error(FileLine(k),
+              "the DISK: line " + why + "; the installer stops with \"Fehlerhafte Installationsdatei\"");
+        continue;
+      }
+      std::string effect = "the line is always skipped";
+      if (line.condition.empty()) {
+        effect += text.size() > 3 && text[3] == ' '
+                      ? " (the condition field, from the fourth character, begins with a blank)"
+                      : " (no blank after the condition)";
+      }
+      if (!CheckCondition(FileLine(k), line.condition, effect)) continue;
+      const std::string& argument = line.argument;
+      switch (line.letter) {
+        case 'G':
+          CheckJump(k, *at, k - *at, bodyLines, end.has_value(), argument);
+          break;
+        case 'C':
+        case 'P': {
+          if (argument.size() < 3) {
+            Error(FileLine(k),
+                  std::string(line.letter == 'C' ? "the copy line" : "the archive line") +
+                      " names no file after the disk number; the installer asks for the disk for ever");
+            break;
+          }
+          if (argument[1] != ' ') {
+            Warning(FileLine(k), "the character after the disk number is skipped unread, so the name is " +
+                                     Quote(argument.substr(2)));
+          }
+          if (options_.disks.empty()) break;
+          const std::string name =
+              line.letter == 'P' ? actions::CompleteArchiveName(argument.substr(2)) : argument.substr(2);
+          const auto found = FindOnDisks(name);
+          if (found.empty()) {
+            Error(FileLine(k), std::string(line.letter == 'C' ? "no file matching " : "the archive ") +
+                                   Quote(name) + (line.letter == 'C' ? " is" : " is not") +
+                                   " on any disk folder; the installer asks for disk " +
+                                   Quote(argument.substr(0, 1)) + " for ever");
+          } else if (line.letter == 'P') {
+            CheckArchive(FileLine(k), name, found.front());
+          }
+          break;
+        }
+        case 'E':
+          if (!argument.empty() && argument[0] != '@')
+            programs.emplace_back(k, argument.substr(0, argument.find(' ')));
+          break;
+        default:
+          break;
+      }
+    }
+    // A program may come from an archive unpacked anywhere in the section.
+    if (options_.disks.empty()) return;
+    for (const auto& [k, program] : programs) {
+      if (!FindOnDisks(program).empty()) continue;
+      const auto path = SplitDiskPath(program);
+      const auto canonical = path ? platform::CanonicalDosName(path->last) : std::nullopt;
+      if (canonical && std::find(memberNames_.begin(), memberNames_.end(), platform::UpperDos(*canonical)) !=
+                           memberNames_.end()) {
+        continue;
+      }
+      Warning(FileLine(k),
+              "the program " + Quote(program) +
+                  " is on no disk folder and in no archive of the section; a program that cannot be "
+                  "started is passed over without a word");
+    }
+  }
+
+  void CheckCaret(std::size_t line, std::string_view text) {
+    const std::string_view trimmed = text.substr(0, text.find_last_not_of(' ') + 1);
+    const std::size_t n = text.size();
+    if (trimmed.size() < n && trimmed.ends_with("^M")) {
+      Warning(line,
+              "a blank after the final \"^M\": the text is written as it stands, \"^M\" included, without a "
+              "line end");
+    } else if (n >= 2 && text[n - 1] != 'M' && text[n - 1] != '^' &&
+               actions::ApplyCaretRule(text) == text.substr(0, n - 2)) {
+      Warning(line,
+              "the text ends in " + Quote(text.substr(n - 2)) +
+                  ": those two characters are dropped and no line end is written (\"^M\" ends a batch line, "
+                  "\"^^\" writes a blank)");
+    }
+  }
+
+  void CheckBatch() {
+    const auto at = script::FindSection(script_, "BATCH:");
+    if (!at) return;
+    const std::size_t stop = TerminatorFrom(*at + 1).value_or(Lines().size());
+    std::vector<std::size_t> openIn;
+    for (std::size_t k = *at + 1; k < stop; ++k) {
+      const std::string_view line = Lines()[k];
+      if (line.starts_with("%%CD")) {
+        if (line == "%%CD IN") {
+          openIn.push_back(k);
+        } else if (line == "%%CD OUT") {
+          if (openIn.empty()) {
+            Warning(FileLine(k), "\"%%CD OUT\" without a \"%%CD IN\" before it");
+          } else {
+            openIn.pop_back();
+          }
+        } else {
+          Warning(FileLine(k),
+                  Quote(line) + " writes nothing: the only directives are \"%%CD IN\" and \"%%CD OUT\"");
+        }
+      } else if (line.starts_with("%%")) {
+        const std::string_view rest = line.substr(2);
+        const std::size_t blank = rest.find(' ');
+        if (blank == std::string_view::npos) {
+          CheckCondition(FileLine(k), {}, "the line is never written (no blank after the condition)");
+          continue;
+        }
+        if (CheckCondition(FileLine(k), rest.substr(0, blank), "the line is never written")) {
+          CheckCaret(FileLine(k), rest.substr(blank + 1));
+        }
+      } else {
+        CheckCaret(FileLine(k), line);
+      }
+    }
+    for (const std::size_t k : openIn) Warning(FileLine(k), "\"%%CD IN\" without a \"%%CD OUT\" after it");
+  }
+
+  void CheckClosingText() {
+    const auto at = script::FindSection(script_, "END:");
+    if (!at) return;
+    const std::string text = actions::ClosingText(actions::SectionBody(Lines(), *at));
+    std::size_t length = 0;
+    const auto body = actions::SectionBody(Lines(), *at);
+    for (const auto& line : body) length += line.size() + 1;
+    if (!body.empty()) --length;
+    if (length > text.size() && length > kClosingTextMax) {
+      Warning(FileLine(*at), "the closing text has " + std::to_string(length) +
+                                 " characters with its \"|\" separators; only the first " +
+                                 std::to_string(text.size()) + " are shown");
+    }
+  }
+
+  static constexpr int kUnknownEntries = -2;
+
+  std::string_view bytes_;
+  const CheckOptions& options_;
+  script::Script script_;
+  // Entries per menu; kUnknownEntries while a menu is missing or refused.
+  std::array<int, script::kOptionKinds> entryCounts_{kUnknownEntries, kUnknownEntries, kUnknownEntries,
+                                                     kUnknownEntries, kUnknownEntries, kUnknownEntries};
+  std::map<std::string, bool> checkedArchives_;
+  std::vector<std::string> memberNames_;
+  std::vector<Finding> findings_;
+};
+
+}  // namespace
+
+std::vector<Finding> CheckScript(std::string_view bytes, const CheckOptions& options) {
+  return Checker(bytes, options).Run();
+}
+
+std::string FormatFinding(const Finding& finding) {
+  std::string out = "INSTALL.CFG:";
+  if (finding.line != 0) out += std::to_string(finding.line) + ":";
+  out += finding.severity == Severity::kError ? " error: " : " warning: ";
+  return out + finding.text;
+}
+
+}  // namespace fi::tools
