@@ -78,6 +78,7 @@ TEST(StartUp, CtrlBreakAtAKeyReadWritesCaretCAndEndsWith255) {
   // the box had put in the top-left corner, and the cursor on the next line.
   EXPECT_TRUE(RowHas(last, 0, "^C"));
   EXPECT_NE(r.Find("Version 1.0"), nullptr);
-  EXPECT_TRUE(RowHas(last, 9, "Version 1.0") || RowHas(last, 8, "Version 1.0") || RowHas(last, 7, "Version 1.0"));
+  EXPECT_TRUE(RowHas(last, 9, "Version 1.0") || RowHas(last, 8, "Version 1.0") ||
+              RowHas(last, 7, "Version 1.0"));
   EXPECT_EQ(last.cursor.row, 1);
 }

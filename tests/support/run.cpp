@@ -31,8 +31,8 @@ std::string ReadFile(const std::filesystem::path& file) {
   return s.str();
 }
 
-RunResult Run(const std::string& program, const std::filesystem::path& cwd, const std::vector<std::string>& args,
-              const std::map<std::string, std::string>& env) {
+RunResult Run(const std::string& program, const std::filesystem::path& cwd,
+              const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
   const auto outFile = cwd / ".stdout";
   const auto errFile = cwd / ".stderr";
   std::vector<std::string> envStrings;
@@ -75,8 +75,8 @@ RunResult Run(const std::string& program, const std::filesystem::path& cwd, cons
   return result;
 }
 
-RunResult RunHeadless(const std::filesystem::path& cwd, const std::string& keys, std::vector<std::string> args,
-                      const std::map<std::string, std::string>& env) {
+RunResult RunHeadless(const std::filesystem::path& cwd, const std::string& keys,
+                      std::vector<std::string> args, const std::map<std::string, std::string>& env) {
   const auto snapshotFile = cwd / ".snapshots";
   args.insert(args.begin(), {"--headless", "--keys", keys, "--snapshots", snapshotFile.string()});
   RunResult result = Run(FI_INSTALLER, cwd, args, env);

@@ -23,12 +23,12 @@ struct RunResult {
 
 // Runs program with args in cwd; env entries are added to (or replace in)
 // the test's own environment; an entry with an empty value is removed.
-RunResult Run(const std::string& program, const std::filesystem::path& cwd, const std::vector<std::string>& args,
-              const std::map<std::string, std::string>& env = {});
+RunResult Run(const std::string& program, const std::filesystem::path& cwd,
+              const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
 
 // floppy-install --headless with the key script and a snapshot file in cwd.
-RunResult RunHeadless(const std::filesystem::path& cwd, const std::string& keys, std::vector<std::string> args = {},
-                      const std::map<std::string, std::string>& env = {});
+RunResult RunHeadless(const std::filesystem::path& cwd, const std::string& keys,
+                      std::vector<std::string> args = {}, const std::map<std::string, std::string>& env = {});
 
 // A fresh empty folder for one test.
 std::filesystem::path TempFolder(const std::string& name);

@@ -39,11 +39,13 @@ std::string ShellQuote(const std::string& word) {
 bool TmuxSession::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 TmuxSession::TmuxSession(const std::filesystem::path& cwd, const std::string& command, int columns, int rows)
-    : socket_("fi-e2e-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))) {
+    : socket_("fi-e2e-" + std::to_string(getpid()) + "-" +
+              std::to_string(reinterpret_cast<std::uintptr_t>(this))) {
   // The pane's shell records the exit status where WaitExit finds it.
   const std::string wrapped = command + "; echo \"[exit $?]\"; sleep 600";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
-       ShellQuote(cwd.string()) + " -e TERM=xterm-256color " + ShellQuote("exec sh -c " + ShellQuote(wrapped)));
+       ShellQuote(cwd.string()) + " -e TERM=xterm-256color " +
+       ShellQuote("exec sh -c " + ShellQuote(wrapped)));
   Tmux("set-option -g status off");
   Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
