@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer programs and runs each of them for a while on a copy
+# of its seeds, then prints what they did. `make fuzz` calls this.
+#
+#   FUZZ_SECONDS  time per target (default 60)
+#   FUZZ_TARGETS  names to run, blank-separated (default: every fuzz_* built)
+#   FUZZ_JOBS     targets run side by side (default 1)
+#   FUZZ_BUILD    build folder (default build/fuzz, the fuzz preset)
+#   FUZZ_FRESH=1  forget the corpora grown by earlier runs
+#
+# The repository is never written to: corpora and crash reproducers live in
+# $FUZZ_BUILD/work/<target>/. Exit code 1 when any target crashed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${FUZZ_SECONDS:-60}
+jobs=${FUZZ_JOBS:-1}
+build=${FUZZ_BUILD:-$root/build/fuzz}
+fixtures=$root/../shared/fixtures/pkzip
+work=$build/work
+
+# The libraries get coverage instrumentation too (fuzzer-no-link): without it
+# libFuzzer sees only the few lines of each target and mutates blind.
+flags=(-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined)
+if [ "$build" = "$root/build/fuzz" ]; then
+  (cd "$root" && cmake --preset fuzz "${flags[@]}" >/dev/null)
+else
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFI_FUZZ=ON -DFI_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+fi
+cmake --build "$build" >/dev/null
+
+[ "${FUZZ_FRESH:-0}" = 1 ] && rm -rf "$work"
+mkdir -p "$work/seeds"
+
+# Longest input per target: enough for the largest meaningful input (two
+# whole snapshots, an archive of several members), small enough that the
+# mutations stay quick.
+max_len() {
+  case $1 in
+    condition) echo 512 ;;
+    keyscript) echo 2048 ;;
+    diskline) echo 4096 ;;
+    script) echo 8192 ;;
+    snapshot) echo 32768 ;;
+    pak_reader) echo 65536 ;;
+    unshrink | unreduce | explode) echo 32768 ;;
+    *) echo 16384 ;;
+  esac
+}
+
+u16() { od -An -tu2 -j"$2" -N2 "$1" | tr -d ' '; }
+u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
+byte() { printf "\\$(printf '%03o' "$1")"; }
+
+# Every member of a plain ZIP becomes a seed of the decoder target for its
+# method, laid out as those targets read their input: an options byte (the
+# reduction factor less one, or the implode flags), the member size in units
+# of 16 bytes, then the compressed data.
+member_seeds() {
+  local zip=$1 tag=$2 off=0 n=0
+  while [ "$(u32 "$zip" "$off")" = 67324752 ]; do  # PK\3\4
+    local flags method csize usize nlen xlen data target options units
+    flags=$(u16 "$zip" $((off + 6)))
+    method=$(u16 "$zip" $((off + 8)))
+    csize=$(u32 "$zip" $((off + 18)))
+    usize=$(u32 "$zip" $((off + 22)))
+    nlen=$(u16 "$zip" $((off + 26)))
+    xlen=$(u16 "$zip" $((off + 28)))
+    data=$((off + 30 + nlen + xlen))
+    case $method in
+      1) target=unshrink options=0 ;;
+      2 | 3 | 4 | 5) target=unreduce options=$((method - 2)) ;;
+      6) target=explode options=$((flags & 6)) ;;
+      *) target="" ;;
+    esac
+    if [ -n "$target" ]; then
+      units=$(((usize + 15) / 16))
+      [ "$units" -gt 65535 ] && units=65535
+      mkdir -p "$work/seeds/$target"
+      {
+        byte "$options"
+        byte $((units & 255))
+        byte $((units >> 8))
+        dd if="$zip" iflag=skip_bytes,count_bytes skip="$data" count="$csize" bs=65536 status=none
+      } >"$work/seeds/$target/$tag-$n"
+    fi
+    off=$((data + csize))
+    n=$((n + 1))
+  done
+}
+
+# Archives of every method from the demo's texts and a piece of a program
+# (an input without the repetitions of text). They are built here and never
+# kept in the repository.
+pak=$build/src/tools/floppy-pak
+rm -rf "$work/seeds" && mkdir -p "$work/seeds/pak_reader" "$work/seeds/input"
+find "$root/examples/demo" -type f -name "*.*" ! -name "*.txt" -size -16k -exec cp {} "$work/seeds/input/" \;
+head -c 12000 "$pak" >"$work/seeds/input/program.bin"
+for m in store shrink reduce1 reduce2 reduce3 reduce4 implode implode-4k implode-8k implode-4k-lit \
+  implode-8k-lit; do
+  "$pak" create -q --plain -m "$m" "$work/seeds/pak_reader/$m.zip" "$work/seeds/input"/*
+  member_seeds "$work/seeds/pak_reader/$m.zip" "$m"
+done
+if [ -d "$fixtures" ]; then
+  for zip in "$fixtures"/*.zip; do
+    cp "$zip" "$work/seeds/pak_reader/"
+    member_seeds "$zip" "$(basename "$zip" .zip)"
+  done
+fi
+
+seeds_of() {  # the folders whose files seed a target
+  local name=$1
+  [ -d "$root/fuzz/corpus/$name" ] && echo "$root/fuzz/corpus/$name"
+  [ -d "$work/seeds/$name" ] && echo "$work/seeds/$name"
+  case $name in *_roundtrip) echo "$work/seeds/input" ;; esac
+  return 0
+}
+
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a names <<<"$FUZZ_TARGETS"
+else
+  names=()
+  for bin in "$build"/fuzz/fuzz_*; do names+=("${bin##*/fuzz_}"); done
+fi
+
+run_one() {
+  local name=$1 dir=$work/$1 start end
+  mkdir -p "$dir/corpus"
+  rm -rf "$dir/crashes" && mkdir -p "$dir/crashes"
+  while read -r seeds; do cp -n "$seeds"/* "$dir/corpus/" 2>/dev/null || true; done < <(seeds_of "$name")
+  start=$(date +%s)
+  set +e
+  "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len="$(max_len "$name")" -timeout=20 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/crashes/" "$dir/corpus" \
+    >"$dir/log" 2>&1
+  echo $? >"$dir/rc"
+  set -e
+  end=$(date +%s)
+  echo $((end - start)) >"$dir/seconds"
+}
+
+running=0
+for name in "${names[@]}"; do
+  if [ ! -x "$build/fuzz/fuzz_$name" ]; then
+    echo "fuzz: no program fuzz_$name" >&2
+    exit 64
+  fi
+  run_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+status=0
+printf '%-18s %8s %12s %8s %8s\n' target seconds executions corpus crashes
+for name in "${names[@]}"; do
+  dir=$work/$name
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1)
+  crashes=$(find "$dir/crashes" -type f | wc -l)
+  # A program that failed without leaving an input behind (a bad option, a
+  # crash before the first run) counts as well.
+  rc=$(cat "$dir/rc")
+  if [ "$crashes" -eq 0 ] && [ "$rc" -ne 0 ]; then crashes="rc=$rc"; fi
+  printf '%-18s %8s %12s %8s %8s\n' "$name" "$(cat "$dir/seconds")" "${execs:-?}" \
+    "$(find "$dir/corpus" -type f | wc -l)" "$crashes"
+  if [ "$crashes" != 0 ]; then status=1; fi
+done
+for name in "${names[@]}"; do
+  for f in "$work/$name/crashes"/*; do
+    [ -e "$f" ] || continue
+    echo "fuzz_$name: reproducer $f (log $work/$name/log)"
+    echo "  rerun: $build/fuzz/fuzz_$name $f"
+  done
+done
+exit $status
