@@ -31,10 +31,23 @@ std::string ReadFile(const std::filesystem::path& file) {
   return s.str();
 }
 
+namespace {
+
+// Output files of a run live beside the test's own folders, not in the
+// program's folder, which parallel tests may share (the demo disks).
+std::filesystem::path ScratchFile(const std::string& suffix) {
+  static int counter = 0;
+  const auto dir = std::filesystem::path(FI_BINARY_DIR) / "e2e-tmp" / "runs";
+  std::filesystem::create_directories(dir);
+  return dir / (std::to_string(getpid()) + "-" + std::to_string(++counter) + suffix);
+}
+
+}  // namespace
+
 RunResult Run(const std::string& program, const std::filesystem::path& cwd,
               const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-  const auto outFile = cwd / ".stdout";
-  const auto errFile = cwd / ".stderr";
+  const auto outFile = ScratchFile(".stdout");
+  const auto errFile = ScratchFile(".stderr");
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -77,7 +90,7 @@ RunResult Run(const std::string& program, const std::filesystem::path& cwd,
 
 RunResult RunHeadless(const std::filesystem::path& cwd, const std::string& keys,
                       std::vector<std::string> args, const std::map<std::string, std::string>& env) {
-  const auto snapshotFile = cwd / ".snapshots";
+  const auto snapshotFile = ScratchFile(".snapshots");
   args.insert(args.begin(), {"--headless", "--keys", keys, "--snapshots", snapshotFile.string()});
   RunResult result = Run(FI_INSTALLER, cwd, args, env);
   auto parsed = platform::ReadSnapshotFile(snapshotFile.string());
