@@ -27,14 +27,25 @@ else
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFI_FUZZ=ON -DFI_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
 fi
-cmake --build "$build" >/dev/null
+# Only the fuzz programs and floppy-pak: a half-finished file elsewhere in
+# the tree must not stop a fuzz run. Without floppy-pak the seeds are the
+# committed ones and the reference archives.
+programs=()
+for src in "$root"/fuzz/*_fuzz.cpp; do
+  stem=${src##*/}
+  programs+=("fuzz_${stem%_fuzz.cpp}")
+done
+cmake --build "$build" --target "${programs[@]}" >/dev/null
+have_pak=1
+cmake --build "$build" --target floppy-pak >/dev/null 2>&1 || have_pak=0
 
 [ "${FUZZ_FRESH:-0}" = 1 ] && rm -rf "$work"
 mkdir -p "$work/seeds"
 
 # Longest input per target: enough for the largest meaningful input (two
 # whole snapshots, an archive of several members), small enough that the
-# mutations stay quick.
+# mutations stay quick. The round trips run an encoder and a decoder per
+# input, so they get the shortest.
 max_len() {
   case $1 in
     condition) echo 512 ;;
@@ -44,6 +55,7 @@ max_len() {
     snapshot) echo 32768 ;;
     pak_reader) echo 65536 ;;
     unshrink | unreduce | explode) echo 32768 ;;
+    *_roundtrip) echo 4096 ;;
     *) echo 16384 ;;
   esac
 }
@@ -95,12 +107,16 @@ member_seeds() {
 pak=$build/src/tools/floppy-pak
 rm -rf "$work/seeds" && mkdir -p "$work/seeds/pak_reader" "$work/seeds/input"
 find "$root/examples/demo" -type f -name "*.*" ! -name "*.txt" -size -16k -exec cp {} "$work/seeds/input/" \;
-head -c 12000 "$pak" >"$work/seeds/input/program.bin"
-for m in store shrink reduce1 reduce2 reduce3 reduce4 implode implode-4k implode-8k implode-4k-lit \
-  implode-8k-lit; do
-  "$pak" create -q --plain -m "$m" "$work/seeds/pak_reader/$m.zip" "$work/seeds/input"/*
-  member_seeds "$work/seeds/pak_reader/$m.zip" "$m"
-done
+head -c 12000 "$build/fuzz/${programs[0]}" >"$work/seeds/input/program.bin"
+if [ "$have_pak" = 1 ]; then
+  for m in store shrink reduce1 reduce2 reduce3 reduce4 implode implode-4k implode-8k implode-4k-lit \
+    implode-8k-lit; do
+    "$pak" create -q --plain -m "$m" "$work/seeds/pak_reader/$m.zip" "$work/seeds/input"/*
+    member_seeds "$work/seeds/pak_reader/$m.zip" "$m"
+  done
+else
+  echo "fuzz: floppy-pak did not build; no archives of our own as seeds" >&2
+fi
 if [ -d "$fixtures" ]; then
   for zip in "$fixtures"/*.zip; do
     cp "$zip" "$work/seeds/pak_reader/"
@@ -120,7 +136,7 @@ if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a names <<<"$FUZZ_TARGETS"
 else
   names=()
-  for bin in "$build"/fuzz/fuzz_*; do names+=("${bin##*/fuzz_}"); done
+  for p in "${programs[@]}"; do names+=("${p#fuzz_}"); done
 fi
 
 run_one() {
