@@ -38,3 +38,36 @@ TEST(Terminal, CtrlCEndsWith255AndLeavesAUsableTerminal) {
   EXPECT_NE(stty.find(" icanon "), std::string::npos) << stty;
   EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
 }
+
+TEST(Terminal, AProgramOfAnELineGetsTheTerminalAndTheScreenComesBack) {
+  REQUIRE_TMUX();
+  const auto dir = TempFolder("terminal-program");
+  const auto disk = dir / "disk1";
+  std::filesystem::create_directories(disk);
+  std::filesystem::create_directories(dir / "c");
+  std::string script = "Programmprobe\nPROBE\n";
+  for (const char* label : {"GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"}) {
+    script += std::string(label) + "\nTitel\nEintrag\n~\n°\n";
+  }
+  script +=
+      "DFREE:\nA 0\n°\nMFREE:\nA 0\n°\nDISK:\n"
+      "%E A @echo Hallo vom Programm; read antwort; echo $antwort > ANTWORT.TXT\n°\n"
+      "END:\nZurück im Installationsprogramm\n°\n";
+  WriteDosText(disk / "INSTALL.CFG", script);
+  TmuxSession tmux(disk, "COMSPEC=/bin/sh " + Installer("--no-delay --drive A=. --drive C=../c"));
+  ASSERT_TRUE(tmux.WaitFor("F1 Hilfe")) << tmux.Capture();
+  for (int i = 0; i < 8; ++i) tmux.Send("Enter");
+  // The program draws on a plain terminal and reads its own input.
+  ASSERT_TRUE(tmux.WaitFor("Hallo vom Programm")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("Programmprobe"), std::string::npos);
+  tmux.Send("weiter", true);
+  tmux.Send("Enter");
+  // Then the installer's screen is back, with the progress panel under the box.
+  ASSERT_TRUE(tmux.WaitFor("Zurück im Installationsprogramm")) << tmux.Capture();
+  const std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("Aufruf von echo Hallo vom Programm"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Programmprobe"), std::string::npos) << screen;
+  tmux.Send("Enter");
+  EXPECT_EQ(tmux.WaitExit(), 0) << tmux.Capture();
+  EXPECT_EQ(ReadFile(dir / "c" / "VALDORIN" / "PROBE" / "ANTWORT.TXT"), "weiter\n");
+}
