@@ -87,6 +87,26 @@ Status CodeTree::Read(BitReader& bits) {
   return Status::kOk;
 }
 
+CodeTable::CodeTable(const CodeTree& tree) : tree_(tree) {
+  for (unsigned index = 0; index < (1u << kBits); ++index) {
+    int node = tree.Root();
+    Entry e{static_cast<std::int16_t>(node), kBits, kInner};
+    for (unsigned j = 0; j < kBits; ++j) {
+      node = tree.Child(node, (index >> j) & 1u);
+      if (node < 0) {
+        e = {-1, static_cast<std::uint8_t>(j + 1), kEmpty};
+        break;
+      }
+      if (node <= tree.LeafLimit()) {
+        e = {static_cast<std::int16_t>(node), static_cast<std::uint8_t>(j + 1), kSymbol};
+        break;
+      }
+      e.value = static_cast<std::int16_t>(node);
+    }
+    entries_[index] = e;
+  }
+}
+
 Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, TableMemory& memory) {
   const bool bigWindow = (flags & 0x02) != 0;
   const bool literalTree = (flags & 0x04) != 0;
@@ -111,8 +131,14 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
   CodeTree distances(distanceSlots.get(), 64);
   if (const Status s = lengths.Read(bits); s != Status::kOk) return s;
   if (const Status s = distances.Read(bits); s != Status::kOk) return s;
+  // The lookup tables are the decoder's own working memory, not blocks of
+  // the member: the blocks taken stay the ones above.
+  const CodeTable lengthCodes(lengths);
+  const CodeTable distanceCodes(distances);
+  std::optional<CodeTable> literalCodes;
+  if (literalTree) literalCodes.emplace(*literals);
 
-  SlidingWindow window(windowBytes.get(), windowSize);
+  SlidingWindow window(windowBytes.get(), windowSize, sink);
   // One literal or copy comes before the first size test, as on DOS.
   do {
     if (bits.Overrun()) return Status::kCorrupt;
@@ -120,22 +146,22 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
     if (bits.ReadOneBit() == 1) {
       int literal;
       if (literalTree) {
-        literal = literals->Decode(bits);
+        literal = literalCodes->Decode(bits);
         if (literal < 0) return Status::kCorrupt;
       } else {
-        literal = static_cast<int>(bits.ReadBits(8));
+        literal = static_cast<int>(bits.Group(8));
       }
-      window.Emit(sink, static_cast<std::uint8_t>(literal));
+      window.Emit(static_cast<std::uint8_t>(literal));
     } else {
       // The raw low bits of the distance come before its coded high bits.
-      const unsigned low = bits.ReadBits(lowBits);
-      const int high = distances.Decode(bits);
+      const unsigned low = bits.Group(lowBits);
+      const int high = distanceCodes.Decode(bits);
       if (high < 0) return Status::kCorrupt;
       const unsigned distance = ((static_cast<unsigned>(high) << lowBits) | low) & (windowSize - 1);
-      int length = lengths.Decode(bits);
+      int length = lengthCodes.Decode(bits);
       if (length < 0) return Status::kCorrupt;
-      if (length == 63) length += static_cast<int>(bits.ReadBits(8));
-      window.Copy(sink, distance + 1, static_cast<unsigned>(length) + minimumMatch);
+      if (length == 63) length += static_cast<int>(bits.Group(8));
+      window.Copy(distance + 1, static_cast<unsigned>(length) + minimumMatch);
     }
   } while (!sink.Done());
   return SinkStatus(sink);

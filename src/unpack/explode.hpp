@@ -27,6 +27,9 @@ class CodeTree {
     }
     return node;
   }
+  [[nodiscard]] int Root() const { return root_; }
+  [[nodiscard]] int LeafLimit() const { return leafLimit_; }
+  [[nodiscard]] int Child(int node, unsigned bit) const { return slots_[2 * node + static_cast<int>(bit)]; }
 
  private:
   std::int16_t* slots_;
@@ -34,6 +37,49 @@ class CodeTree {
   int root_;
   int leafLimit_;
   int nextNode_;
+};
+
+// The first kBits bits of every code looked up at once. Decoding the same
+// symbols as the tree, one bit per step, it takes the bits the same single-bit
+// reads would, also up to an empty slot; near the end of the data, where the
+// next 16 bits are not all buffered, it walks the tree itself.
+class CodeTable {
+ public:
+  static constexpr unsigned kBits = 9;
+  explicit CodeTable(const CodeTree& tree);
+
+  int Decode(BitReader& bits) const {
+    if (!bits.Ensure(16)) [[unlikely]]
+      return tree_.Decode(bits);
+    std::uint64_t peek = bits.Peek();
+    const Entry e = entries_[peek & ((1u << kBits) - 1)];
+    if (e.kind != kInner) [[likely]] {
+      bits.TakeSingleBits(e.bits);
+      return e.value;
+    }
+    // A code longer than the table: on from the node its first bits reach.
+    // No code is longer than 16 bits, so the walk ends within the buffer.
+    int node = e.value;
+    unsigned used = kBits;
+    peek >>= kBits;
+    do {
+      node = tree_.Child(node, static_cast<unsigned>(peek) & 1u);
+      peek >>= 1;
+      ++used;
+    } while (node > tree_.LeafLimit());
+    bits.TakeSingleBits(used);
+    return node < 0 ? -1 : node;
+  }
+
+ private:
+  enum Kind : std::uint8_t { kSymbol, kEmpty, kInner };
+  struct Entry {
+    std::int16_t value;  // the symbol, -1 for an empty slot, or the node reached
+    std::uint8_t bits;   // bits taken
+    Kind kind;
+  };
+  const CodeTree& tree_;
+  Entry entries_[1u << kBits];
 };
 
 }  // namespace fi::unpack

@@ -9,31 +9,77 @@ namespace fi::unpack {
 
 void OutputSink::PutBlock(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty() && !failed_) {
-    if (count_ == limit_) {
+    const std::size_t room = Room();
+    if (room == 0) {
       overshoot_ = true;
       return;
     }
-    const std::size_t room = std::min<std::size_t>(capacity_ - pos_, limit_ - count_);
     const std::size_t n = std::min(room, bytes.size());
-    std::memcpy(buffer_ + pos_, bytes.data(), n);
-    pos_ += n;
-    count_ += static_cast<std::uint32_t>(n);
+    std::memcpy(cur_, bytes.data(), n);
     bytes = bytes.subspan(n);
-    if (pos_ == capacity_) Flush();
+    Advance(n);
   }
 }
 
 bool OutputSink::Flush() {
-  if (pos_ == 0 || failed_) return !failed_;
-  crc_ = static_cast<std::uint32_t>(crc32(crc_, buffer_, static_cast<uInt>(pos_)));
-  const std::span<const std::uint8_t> block(buffer_, pos_);
-  pos_ = 0;
-  if (file_->Write(block) != block.size()) failed_ = true;
+  const std::size_t n = Buffered();
+  if (n == 0) return !failed_;
+  if (history_ != nullptr) {
+    // Only the last window's worth can still be reached by a copy.
+    const std::size_t size = historyMask_ + 1u;
+    const std::size_t take = std::min(n, size);
+    const std::size_t at = (base_ + n - take) & historyMask_;
+    const std::size_t first = std::min(take, size - at);
+    std::memcpy(history_ + at, cur_ - take, first);
+    std::memcpy(history_, cur_ - take + first, take - first);
+  }
+  base_ += static_cast<std::uint32_t>(n);
+  cur_ = begin_;
+  SetStop();
+  // After a failed write nothing more goes out; the decoder stops at its
+  // next step and the member fails.
+  if (failed_) return false;
+  crc_ = static_cast<std::uint32_t>(crc32(crc_, begin_, static_cast<uInt>(n)));
+  if (file_->Write(std::span<const std::uint8_t>(begin_, n)) != n) failed_ = true;
   return !failed_;
 }
 
 std::uint32_t OutputSink::Crc() const {
-  return static_cast<std::uint32_t>(crc32(crc_, buffer_, static_cast<uInt>(pos_)));
+  return static_cast<std::uint32_t>(crc32(crc_, begin_, static_cast<uInt>(Buffered())));
+}
+
+void SlidingWindow::Copy(unsigned distance, unsigned length) {
+  if (length >= sink_->Room()) {
+    // Across a write of the buffer or up to the member's size: a byte at a time.
+    for (unsigned i = 0; i < length; ++i) sink_->Put(ByteBack(distance));
+    return;
+  }
+  std::uint8_t* dst = sink_->Cursor();
+  const std::uint32_t buffered = sink_->Buffered();
+  unsigned done = 0;
+  if (distance > buffered) {
+    // The start lies before the buffer, in the window.
+    const unsigned size = mask_ + 1;
+    const unsigned n = std::min(length, distance - buffered);
+    const unsigned at = (sink_->Count() - distance) & mask_;
+    const unsigned first = std::min(n, size - at);
+    std::memcpy(dst, bytes_ + at, first);
+    std::memcpy(dst + first, bytes_, n - first);
+    done = n;
+  }
+  std::uint8_t* d = dst + done;
+  const std::uint8_t* s = d - distance;
+  unsigned n = length - done;
+  if (distance >= n) {
+    std::memcpy(d, s, n);
+  } else {
+    // The copy overlaps its own output: pieces no longer than the distance.
+    if (distance >= 8) {
+      for (; n >= 8; n -= 8, d += 8, s += 8) std::memcpy(d, s, 8);
+    }
+    for (; n > 0; --n) *d++ = *s++;
+  }
+  sink_->Advance(length);
 }
 
 }  // namespace fi::unpack

@@ -3,8 +3,10 @@
 // over them, and the sink the decoded bytes go out through. The hot paths are
 // inline pointer steps; a virtual call happens once per chunk of input and once
 // per full output buffer, never per byte.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "unpack/status.hpp"
@@ -63,6 +65,12 @@ class PackedSource {
     cur_ = end_;
     return rest;
   }
+  // Bytes left in the current chunk, for the bit reader's loads of eight.
+  [[nodiscard]] std::size_t Buffered() const { return static_cast<std::size_t>(end_ - cur_); }
+  [[nodiscard]] const std::uint8_t* Position() const { return cur_; }
+  void Skip(std::size_t n) { cur_ += n; }
+  // Gives back bytes taken ahead of need; they all lie in the current chunk.
+  void Unread(std::size_t n) { cur_ -= n; }
   [[nodiscard]] bool Overrun() const { return filler_ > kMaxFiller; }
   [[nodiscard]] std::uint32_t FillerTaken() const { return filler_; }
   // Bytes of the current chunk not yet taken, so the feed can settle up.
@@ -86,21 +94,34 @@ class PackedSource {
   std::uint32_t filler_ = 0;
 };
 
-// The bit reader of the member state: a 16-bit buffer, next bit in bit 0.
-// A group of up to 8 bits fetches a byte whenever fewer than 8 are buffered,
-// even when enough are there; a single bit fetches only when none is left.
-// The exact rule decides how many packed bytes a member consumes.
+// The bit reader of the member state, behaving as a 16-bit buffer with the
+// next bit in bit 0: a group of up to 8 bits fetches a byte whenever fewer
+// than 8 are buffered, even when enough are there; a single bit fetches only
+// when none is left. That rule decides how many packed bytes a member
+// consumes, which shows in the progress bar, in where the FFh filler starts
+// and in its limit of 16, so `count_` follows it exactly.
+//
+// The real buffer holds 64 bits: when the rule calls for a byte and the
+// current chunk has eight left, seven are taken at once, and a table decoder
+// may top the buffer up the same way. Bytes taken ahead never come from an
+// earlier chunk (a chunk is left only by a fetch the rule itself makes, with
+// nothing taken ahead), so they can always be handed back to the source, and
+// filler is only ever taken one byte at a time, when the rule asks for it.
 class BitReader {
  public:
   explicit BitReader(PackedSource& source) : source_(&source) {}
+  ~BitReader() { source_->Unread((avail_ - count_) / 8); }
+  BitReader(const BitReader&) = delete;
+  BitReader& operator=(const BitReader&) = delete;
 
   unsigned Group(unsigned k) {
     if (count_ < 8) {
-      buffer_ |= static_cast<unsigned>(source_->Next() & 0xFF) << count_;
       count_ += 8;
+      if (avail_ < count_) Fetch();
     }
-    const unsigned v = buffer_ & ((1u << k) - 1);
-    buffer_ >>= k;
+    const auto v = static_cast<unsigned>(bits_) & ((1u << k) - 1);
+    bits_ >>= k;
+    avail_ -= k;
     count_ -= k;
     return v;
   }
@@ -111,20 +132,58 @@ class BitReader {
   }
   unsigned ReadOneBit() {
     if (count_ == 0) {
-      buffer_ = static_cast<unsigned>(source_->Next() & 0xFF);
       count_ = 8;
+      if (avail_ < 8) Fetch();
     }
-    const unsigned bit = buffer_ & 1u;
-    buffer_ >>= 1;
+    const auto bit = static_cast<unsigned>(bits_) & 1u;
+    bits_ >>= 1;
+    --avail_;
     --count_;
     return bit;
   }
   [[nodiscard]] bool Overrun() const { return source_->Overrun(); }
 
+  // For table decoding: true when the next n bits (n up to 56) are buffered,
+  // topping up from the current chunk if it can.
+  bool Ensure(unsigned n) {
+    if (avail_ < n && source_->Buffered() >= 8) Bulk();
+    return avail_ >= n;
+  }
+  [[nodiscard]] std::uint64_t Peek() const { return bits_; }
+  // Takes n buffered bits as n single-bit reads would.
+  void TakeSingleBits(unsigned n) {
+    if (n > count_) count_ += (n - count_ + 7) & ~7u;
+    count_ -= n;
+    bits_ >>= n;
+    avail_ -= n;
+  }
+
  private:
+  // The rule takes a byte and none is buffered ahead.
+  void Fetch() {
+    if (source_->Buffered() >= 8) {
+      Bulk();
+    } else {
+      bits_ |= static_cast<std::uint64_t>(source_->Next() & 0xFF) << avail_;
+      avail_ += 8;
+    }
+  }
+  void Bulk() {
+    std::uint64_t w;
+    std::memcpy(&w, source_->Position(), sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    // Bits of the eighth byte land above avail_; the next load puts the same
+    // bits in the same place.
+    bits_ |= w << avail_;
+    const unsigned n = (63 - avail_) >> 3;
+    source_->Skip(n);
+    avail_ += 8 * n;
+  }
+
   PackedSource* source_;
-  unsigned buffer_ = 0;
-  unsigned count_ = 0;
+  std::uint64_t bits_ = 0;
+  unsigned avail_ = 0;  // bits really buffered
+  unsigned count_ = 0;  // bits the 16-bit reader would hold
 };
 
 // WriteOutputByte and FlushOutput: decoded bytes collect in the output buffer
@@ -137,16 +196,19 @@ class BitReader {
 class OutputSink {
  public:
   OutputSink(std::span<std::uint8_t> buffer, OutputFile& file, std::uint32_t limit)
-      : buffer_(buffer.data()), capacity_(buffer.size()), file_(&file), limit_(limit) {}
+      : begin_(buffer.data()), end_(begin_ + buffer.size()), cur_(begin_), file_(&file), limit_(limit) {
+    SetStop();
+  }
 
   void Put(std::uint8_t b) {
-    if (count_ == limit_) [[unlikely]] {
+    if (cur_ == stop_) [[unlikely]] {
       overshoot_ = true;
       return;
     }
-    buffer_[pos_++] = b;
-    ++count_;
-    if (pos_ == capacity_) [[unlikely]]
+    *cur_++ = b;
+    // A full buffer is written at once, as the DOS program did: a member that
+    // fails later has its full blocks on the disk.
+    if (cur_ == end_) [[unlikely]]
       Flush();
   }
   // Several bytes at once, for stored members.
@@ -155,20 +217,47 @@ class OutputSink {
   bool Flush();
   // The CRC-32 of everything put so far, written or not.
   [[nodiscard]] std::uint32_t Crc() const;
-  [[nodiscard]] std::uint32_t Count() const { return count_; }
+  [[nodiscard]] std::uint32_t Count() const { return base_ + Buffered(); }
   [[nodiscard]] std::uint32_t Limit() const { return limit_; }
-  [[nodiscard]] bool Done() const { return count_ >= limit_; }
+  [[nodiscard]] bool Done() const { return Count() >= limit_; }
   [[nodiscard]] bool Failed() const { return failed_; }
   [[nodiscard]] bool Overshoot() const { return overshoot_; }
 
+  // For the decoders' block moves: how many bytes can go in before the
+  // buffer is full or the member's size is reached, where they go, and the
+  // bytes put since the last write.
+  [[nodiscard]] std::size_t Room() const { return static_cast<std::size_t>((stop_ ? stop_ : end_) - cur_); }
+  [[nodiscard]] std::uint8_t* Cursor() const { return cur_; }
+  [[nodiscard]] std::uint32_t Buffered() const { return static_cast<std::uint32_t>(cur_ - begin_); }
+  [[nodiscard]] const std::uint8_t* BufferStart() const { return begin_; }
+  // After n bytes were placed at Cursor(), n at most Room().
+  void Advance(std::size_t n) {
+    cur_ += n;
+    if (cur_ == end_) Flush();
+  }
+  // A circular history of `size` bytes (a power of two) that every write
+  // brings up to date: byte p of the output lies at p mod size.
+  void KeepHistory(std::uint8_t* history, unsigned size) {
+    history_ = history;
+    historyMask_ = size - 1;
+  }
+
  private:
-  std::uint8_t* buffer_;
-  std::size_t capacity_;
-  std::size_t pos_ = 0;
+  void SetStop() {
+    const std::uint32_t left = limit_ - base_;
+    stop_ = left < static_cast<std::size_t>(end_ - begin_) ? begin_ + left : nullptr;
+  }
+
+  std::uint8_t* begin_;
+  std::uint8_t* end_;
+  std::uint8_t* cur_;
+  std::uint8_t* stop_ = nullptr;  // where the member's size is reached, if in this buffer
   OutputFile* file_;
   std::uint32_t limit_;
-  std::uint32_t count_ = 0;
-  std::uint32_t crc_ = 0;  // zlib's convention: pre- and post-inverted inside
+  std::uint32_t base_ = 0;  // bytes written before the buffer's start
+  std::uint32_t crc_ = 0;   // zlib's convention: pre- and post-inverted inside
+  std::uint8_t* history_ = nullptr;
+  unsigned historyMask_ = 0;
   bool failed_ = false;
   bool overshoot_ = false;
 };
@@ -183,33 +272,38 @@ inline Status SinkStatus(const OutputSink& sink) {
 
 // The circular history of recent output shared by unreduce and explode.
 // Zero-filled at the start of a member, so a copy that reaches back before
-// the first byte yields zeros.
+// the first byte yields zeros. Bytes not yet written are read from the
+// output buffer itself; the window holds only what came before it, brought
+// up to date by the sink at every write.
 class SlidingWindow {
  public:
   // `bytes` holds `size` bytes (4,096 or 8,192), a power of two.
-  SlidingWindow(std::uint8_t* bytes, unsigned size) : bytes_(bytes), mask_(size - 1) {
-    for (unsigned i = 0; i < size; ++i) bytes_[i] = 0;
+  SlidingWindow(std::uint8_t* bytes, unsigned size, OutputSink& sink)
+      : bytes_(bytes), mask_(size - 1), sink_(&sink) {
+    std::memset(bytes_, 0, size);
+    sink.KeepHistory(bytes_, size);
   }
-  void Emit(OutputSink& sink, std::uint8_t b) {
-    sink.Put(b);
-    bytes_[pos_] = b;
-    pos_ = (pos_ + 1) & mask_;
-  }
-  // Copies `length` bytes from `distance` back; source and write position
-  // move together, so a short distance repeats the last bytes.
-  void Copy(OutputSink& sink, unsigned distance, unsigned length) {
-    unsigned source = (pos_ - distance) & mask_;
-    for (unsigned i = 0; i < length; ++i) {
-      Emit(sink, bytes_[source]);
-      source = (source + 1) & mask_;
-    }
-  }
+  ~SlidingWindow() { sink_->KeepHistory(nullptr, 0); }
+  SlidingWindow(const SlidingWindow&) = delete;
+  SlidingWindow& operator=(const SlidingWindow&) = delete;
+
+  void Emit(std::uint8_t b) { sink_->Put(b); }
+  // Copies `length` bytes from `distance` back (1 to the window size); source
+  // and write position move together, so a short distance repeats the last
+  // bytes.
+  void Copy(unsigned distance, unsigned length);
   [[nodiscard]] unsigned Size() const { return mask_ + 1; }
 
  private:
+  std::uint8_t ByteBack(unsigned distance) const {
+    const std::uint32_t buffered = sink_->Buffered();
+    if (distance <= buffered) return sink_->BufferStart()[buffered - distance];
+    return bytes_[(sink_->Count() - distance) & mask_];
+  }
+
   std::uint8_t* bytes_;
   unsigned mask_;
-  unsigned pos_ = 0;
+  OutputSink* sink_;
 };
 
 }  // namespace fi::unpack

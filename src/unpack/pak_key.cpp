@@ -1,5 +1,8 @@
 #include "unpack/pak_key.hpp"
 
+#include <array>
+#include <cstring>
+
 namespace fi::unpack {
 
 namespace {
@@ -24,13 +27,26 @@ std::optional<PakKey> ParseKeyHex(std::string_view hex) {
 }
 
 void ScrambleBytes(std::span<std::uint8_t> bytes, std::uint64_t offset, const PakKey& key) {
-  // The key rotated to the buffer's start lets the loop run on j & 31 alone,
-  // which the compiler turns into wide XORs.
-  PakKey rotated{};
+  // The all-zero key of plain archives changes nothing.
+  bool plain = true;
+  for (const auto k : key) plain = plain && k == 0;
+  if (plain) return;
+  // The key rotated to the buffer's start repeats every 32 bytes, so it is
+  // applied as four 64-bit words, whatever the byte order.
+  std::array<std::uint8_t, kPakKeySize> rotated{};
   for (std::size_t j = 0; j < kPakKeySize; ++j) rotated[j] = key[(offset + j) % kPakKeySize];
+  std::uint64_t words[kPakKeySize / 8];
+  std::memcpy(words, rotated.data(), sizeof words);
   const std::size_t n = bytes.size();
   std::uint8_t* p = bytes.data();
-  for (std::size_t j = 0; j < n; ++j) p[j] ^= rotated[j & (kPakKeySize - 1)];
+  std::size_t j = 0;
+  for (; j + kPakKeySize <= n; j += kPakKeySize) {
+    std::uint64_t block[kPakKeySize / 8];
+    std::memcpy(block, p + j, sizeof block);
+    for (std::size_t w = 0; w < kPakKeySize / 8; ++w) block[w] ^= words[w];
+    std::memcpy(p + j, block, sizeof block);
+  }
+  for (; j < n; ++j) p[j] ^= rotated[j & (kPakKeySize - 1)];
 }
 
 }  // namespace fi::unpack

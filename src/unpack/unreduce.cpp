@@ -18,8 +18,8 @@ struct FollowerSet {
 // the marker, 2 waits for an extra length byte, 3 for the low distance byte.
 class ReducedFeeder {
  public:
-  ReducedFeeder(unsigned factor, SlidingWindow& window, OutputSink& sink)
-      : factor_(factor), mask_(0xFFu >> factor), window_(window), sink_(sink) {}
+  ReducedFeeder(unsigned factor, SlidingWindow& window)
+      : factor_(factor), mask_(0xFFu >> factor), window_(window) {}
 
   void Feed(std::uint8_t x) {
     switch (state_) {
@@ -27,12 +27,12 @@ class ReducedFeeder {
         if (x == kMarker) {
           state_ = 1;
         } else {
-          window_.Emit(sink_, x);
+          window_.Emit(x);
         }
         break;
       case 1:
         if (x == 0) {
-          window_.Emit(sink_, kMarker);
+          window_.Emit(kMarker);
           state_ = 0;
         } else {
           v_ = x;
@@ -47,7 +47,7 @@ class ReducedFeeder {
       default: {
         // The top `factor` bits of V are the high byte of distance - 1.
         const unsigned distance = (static_cast<unsigned>(v_) >> (8 - factor_)) * 256 + x + 1;
-        window_.Copy(sink_, distance, length_ + 3);
+        window_.Copy(distance, length_ + 3);
         state_ = 0;
         break;
       }
@@ -58,7 +58,6 @@ class ReducedFeeder {
   unsigned factor_;
   unsigned mask_;
   SlidingWindow& window_;
-  OutputSink& sink_;
   unsigned state_ = 0;
   std::uint8_t v_ = 0;
   unsigned length_ = 0;
@@ -91,8 +90,8 @@ Status Unreduce(unsigned factor, PackedSource& source, OutputSink& sink, TableMe
       set.followers[i] = static_cast<std::uint8_t>(bits.ReadBits(8));
     }
   }
-  SlidingWindow window(windowBytes.get(), 4096);
-  ReducedFeeder feeder(factor, window, sink);
+  SlidingWindow window(windowBytes.get(), 4096, sink);
+  ReducedFeeder feeder(factor, window);
   unsigned last = 0;
   do {
     if (bits.Overrun()) return Status::kCorrupt;

@@ -1,0 +1,168 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "unpack/reference_decoders.hpp"
+
+namespace fi::unpack::reference {
+
+namespace {
+
+struct LengthEntry {
+  std::uint8_t bitLength;
+  std::uint8_t symbol;
+  std::uint16_t code;
+};
+
+class CodeTree {
+ public:
+  // `slots` holds 2 * 2 * symbols entries; symbols is 64 or 256.
+  CodeTree(std::int16_t* slots, unsigned symbols);
+
+  // Reads one tree description and enters its codes.
+  Status Read(BitReader& bits);
+  Status InsertCode(unsigned code, unsigned bitLength, unsigned symbol);
+  // -1 when the bits lead to a slot the description left empty.
+  int Decode(BitReader& bits) const {
+    int node = root_;
+    while (node > leafLimit_) {
+      node = slots_[2 * node + static_cast<int>(bits.ReadOneBit())];
+      if (node < 0) return -1;
+    }
+    return node;
+  }
+
+ private:
+  std::int16_t* slots_;
+  unsigned symbols_;
+  int root_;
+  int leafLimit_;
+  int nextNode_;
+};
+
+CodeTree::CodeTree(std::int16_t* slots, unsigned symbols)
+    : slots_(slots),
+      symbols_(symbols),
+      root_(static_cast<int>(2 * symbols - 1)),
+      leafLimit_(static_cast<int>(symbols - 1)),
+      nextNode_(static_cast<int>(2 * symbols - 2)) {
+  std::fill(slots_, slots_ + 4 * symbols, static_cast<std::int16_t>(-1));
+}
+
+Status CodeTree::InsertCode(unsigned code, unsigned bitLength, unsigned symbol) {
+  int node = root_;
+  for (unsigned k = bitLength - 1; k >= 1; --k) {
+    std::int16_t& slot = slots_[2 * node + static_cast<int>((code >> k) & 1u)];
+    if (slot < 0) {
+      if (nextNode_ <= leafLimit_) return Status::kCorrupt;  // no inner node left
+      slot = static_cast<std::int16_t>(nextNode_--);
+    } else if (slot <= leafLimit_) {
+      // Longest codes go in first, so only an over-full description walks
+      // into a symbol here.
+      return Status::kCorrupt;
+    }
+    node = slot;
+  }
+  std::int16_t& last = slots_[2 * node + static_cast<int>(code & 1u)];
+  if (last >= 0) return Status::kCorrupt;  // two codes for one place
+  last = static_cast<std::int16_t>(symbol);
+  return Status::kOk;
+}
+
+Status CodeTree::Read(BitReader& bits) {
+  std::array<LengthEntry, 256> entries{};
+  unsigned count = 0;
+  const unsigned bytes = bits.ReadBits(8) + 1;
+  for (unsigned i = 0; i < bytes; ++i) {
+    if (bits.Overrun()) return Status::kCorrupt;
+    const unsigned b = bits.ReadBits(8);
+    const unsigned bitLength = (b & 0x0F) + 1;
+    const unsigned repeat = (b >> 4) + 1;
+    // The DOS counter wrapped at 256 and let symbols run into node numbers;
+    // a description with more entries than the tree has symbols is damage.
+    if (count + repeat > symbols_) return Status::kCorrupt;
+    for (unsigned r = 0; r < repeat; ++r, ++count) {
+      entries[count] = {static_cast<std::uint8_t>(bitLength), static_cast<std::uint8_t>(count), 0};
+    }
+  }
+  // Shortest first, equal lengths by symbol: the order the exchange sort of
+  // the DOS program leaves, since no two entries compare equal.
+  std::sort(entries.begin(), entries.begin() + count, [](const LengthEntry& a, const LengthEntry& b) {
+    return a.bitLength != b.bitLength ? a.bitLength < b.bitLength : a.symbol < b.symbol;
+  });
+  // Codes are counted up from the longest end; the 16-bit register wraps as
+  // it did on DOS, and an over-full description shows as a collision.
+  std::uint16_t code = 0;
+  std::uint16_t increment = 0;
+  unsigned lastLength = 0;
+  for (unsigned i = count; i-- > 0;) {
+    LengthEntry& e = entries[i];
+    code = static_cast<std::uint16_t>(code + increment);
+    if (e.bitLength != lastLength) {
+      lastLength = e.bitLength;
+      increment = static_cast<std::uint16_t>(1u << (16 - lastLength));
+    }
+    e.code = static_cast<std::uint16_t>(code >> (16 - e.bitLength));
+    if (const Status s = InsertCode(e.code, e.bitLength, e.symbol); s != Status::kOk) return s;
+  }
+  return Status::kOk;
+}
+
+}  // namespace
+
+Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, TableMemory& memory) {
+  const bool bigWindow = (flags & 0x02) != 0;
+  const bool literalTree = (flags & 0x04) != 0;
+  const unsigned windowSize = bigWindow ? 8192 : 4096;
+  const unsigned lowBits = bigWindow ? 7 : 6;
+  const unsigned minimumMatch = literalTree ? 3 : 2;
+
+  TableBlock<std::int16_t> distanceSlots(memory, 4 * 64);
+  TableBlock<std::int16_t> lengthSlots(memory, 4 * 64);
+  TableBlock<std::int16_t> literalSlots(memory, literalTree ? 4 * 256 : 0);
+  TableBlock<std::uint8_t> windowBytes(memory, windowSize);
+  if (!distanceSlots.ok() || !lengthSlots.ok() || (literalTree && !literalSlots.ok()) || !windowBytes.ok()) {
+    return Status::kNoMemory;
+  }
+  BitReader bits(source);
+  std::optional<CodeTree> literals;
+  if (literalTree) {
+    literals.emplace(literalSlots.get(), 256);
+    if (const Status s = literals->Read(bits); s != Status::kOk) return s;
+  }
+  CodeTree lengths(lengthSlots.get(), 64);
+  CodeTree distances(distanceSlots.get(), 64);
+  if (const Status s = lengths.Read(bits); s != Status::kOk) return s;
+  if (const Status s = distances.Read(bits); s != Status::kOk) return s;
+
+  SlidingWindow window(windowBytes.get(), windowSize);
+  // One literal or copy comes before the first size test, as on DOS.
+  do {
+    if (bits.Overrun()) return Status::kCorrupt;
+    if (sink.Failed()) return Status::kWriteFailed;
+    if (bits.ReadOneBit() == 1) {
+      int literal;
+      if (literalTree) {
+        literal = literals->Decode(bits);
+        if (literal < 0) return Status::kCorrupt;
+      } else {
+        literal = static_cast<int>(bits.ReadBits(8));
+      }
+      window.Emit(sink, static_cast<std::uint8_t>(literal));
+    } else {
+      // The raw low bits of the distance come before its coded high bits.
+      const unsigned low = bits.ReadBits(lowBits);
+      const int high = distances.Decode(bits);
+      if (high < 0) return Status::kCorrupt;
+      const unsigned distance = ((static_cast<unsigned>(high) << lowBits) | low) & (windowSize - 1);
+      int length = lengths.Decode(bits);
+      if (length < 0) return Status::kCorrupt;
+      if (length == 63) length += static_cast<int>(bits.ReadBits(8));
+      window.Copy(sink, distance + 1, static_cast<unsigned>(length) + minimumMatch);
+    }
+  } while (!sink.Done());
+  return SinkStatus(sink);
+}
+
+}  // namespace fi::unpack::reference
