@@ -39,6 +39,37 @@ TEST(Terminal, CtrlCEndsWith255AndLeavesAUsableTerminal) {
   EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
 }
 
+TEST(Terminal, EveryEndGivesBackAUsableTerminal) {
+  REQUIRE_TMUX();
+  struct Case {
+    const char* what;
+    std::string keys;  // tmux key names, one per key
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"cancel", "Escape Left Enter", 2},
+      {"malformed script", "Enter Enter", 1},
+  };
+  for (const auto& c : cases) {
+    const auto dir = TempFolder("terminal-ends");
+    // The second menu is missing: Return on the first ends with the malformed-script box.
+    WriteDosText(dir / "INSTALL.CFG", "Spiel\nSPIEL\nGR:\nGrafik\nVGA\n~\n°\n");
+    TmuxSession tmux(dir, Installer("--no-delay --drive C=c") + "; s=$?; stty -a > stty.txt; (exit $s)");
+    ASSERT_TRUE(tmux.WaitFor("Hilfe")) << c.what << tmux.Capture();
+    std::size_t start = 0;
+    while (start < c.keys.size()) {
+      const auto end = c.keys.find(' ', start);
+      tmux.Send(c.keys.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    EXPECT_EQ(tmux.WaitExit(), c.exitCode) << c.what << tmux.Capture();
+    const std::string stty = ReadFile(dir / "stty.txt");
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << c.what << stty;
+    EXPECT_NE(stty.find(" icanon "), std::string::npos) << c.what << stty;
+  }
+}
+
 TEST(Terminal, AProgramOfAnELineGetsTheTerminalAndTheScreenComesBack) {
   REQUIRE_TMUX();
   const auto dir = TempFolder("terminal-program");

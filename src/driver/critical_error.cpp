@@ -64,8 +64,8 @@ CriticalErrorEntry CriticalErrorFor(int code) {
 platform::CriticalAnswer CriticalErrorHandler(ui::Screen& screen, const platform::CriticalError& error) {
   if (error.notDiskError) {
     const std::string text = std::string("Unbekannter Fehler|Programmabbruch| |AX=") +
-                             ui::IntText(static_cast<std::int16_t>(error.ax)) + "|DI=" +
-                             ui::IntText(static_cast<std::int16_t>(error.di));
+                             ui::IntText(static_cast<std::int16_t>(error.ax)) +
+                             "|DI=" + ui::IntText(static_cast<std::int16_t>(error.di));
     ui::MessageBox(screen, text, "   OK   ", 1);
     screen.shutdown().End(kExitError);
   }

@@ -17,7 +17,8 @@
 namespace {
 
 int Usage(const std::string& error) {
-  std::cerr << "floppy-install: " << error << "\n" << "Try 'floppy-install --help'.\n";
+  std::cerr << "floppy-install: " << error << "\n"
+            << "Try 'floppy-install --help'.\n";
   return fi::kExitUsage;
 }
 
@@ -25,7 +26,8 @@ int Usage(const std::string& error) {
 
 int main(int argc, char** argv) {
   using namespace fi;
-  const driver::ParseResult parsed = driver::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const driver::ParseResult parsed =
+      driver::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) return Usage(parsed.error);
   const driver::Options& options = parsed.options;
   if (options.help) {

@@ -67,7 +67,8 @@ void Installer::StartUp() {
   state_.script = std::move(*loaded);
   state_.scriptLoaded = true;
   std::uint32_t used = 0;
-  for (const auto& line : state_.script.lines) used += static_cast<std::uint32_t>(line.size()) + kLineNodeBytes;
+  for (const auto& line : state_.script.lines)
+    used += static_cast<std::uint32_t>(line.size()) + kLineNodeBytes;
   figures.heapFree = used >= kHeapSize ? 0 : kHeapSize - used;
 
   ioBuffers_ = actions::AllocateIoBuffers(dos_, screen_);
@@ -83,13 +84,13 @@ void Installer::StartUp() {
 
 void Installer::ShowInformationBox() {
   const auto& f = state_.figures;
-  const std::string text = "floppy-install, the floppy-disk game installer|Version 1.0| |"_cp.str() +
-                           "Freier Speicher: " + ui::NumberText(static_cast<std::int32_t>(f.freeMemory), 9) +
-                           "|Intern Heap    : " + ui::NumberText(static_cast<std::int32_t>(f.heapFree), 9) +
-                           "|DOS Heap       : " + ui::NumberText(static_cast<std::int32_t>(f.dosLargestBlock), 9) +
-                           "|" + "Programmlänge  : "_cp.str() +
-                           ui::NumberText(static_cast<std::int32_t>(f.programLength), 9) +
-                           "|PSP            : " + ui::NumberText(static_cast<std::int32_t>(f.pspSegment), 9);
+  const std::string text =
+      "floppy-install, das Installationsprogramm für Diskettenspiele|Version 1.0| |"_cp.str() +
+      "Freier Speicher: " + ui::NumberText(static_cast<std::int32_t>(f.freeMemory), 9) +
+      "|Intern Heap    : " + ui::NumberText(static_cast<std::int32_t>(f.heapFree), 9) +
+      "|DOS Heap       : " + ui::NumberText(static_cast<std::int32_t>(f.dosLargestBlock), 9) + "|" +
+      "Programmlänge  : "_cp.str() + ui::NumberText(static_cast<std::int32_t>(f.programLength), 9) +
+      "|PSP            : " + ui::NumberText(static_cast<std::int32_t>(f.pspSegment), 9);
   ui::MessageBox(screen_, text, "   OK   ", 1);
 }
 

@@ -10,8 +10,8 @@
 #include "platform/console.hpp"
 #include "platform/dos.hpp"
 #include "script/run_state.hpp"
-#include "unpack/pak_reader.hpp"
 #include "ui/screen.hpp"
+#include "unpack/pak_reader.hpp"
 
 namespace fi::driver {
 
