@@ -12,7 +12,7 @@ namespace {
 constexpr int kFirstFree = 257;
 constexpr int kCodes = 8192;
 constexpr int kControl = 256;
-constexpr int kMaxCodeSize = 13;
+[[maybe_unused]] constexpr int kMaxCodeSize = 13;
 
 // The code table exactly as the unshrinker keeps it. Partial clears leave
 // entries whose parent is a freed code; when that code is handed out again
