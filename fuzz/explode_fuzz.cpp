@@ -1,8 +1,6 @@
 #include "unpack_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fi::fuzz::FuzzOneMember(
-      data, size, [](std::uint8_t options, auto& source, auto& sink, auto& memory) {
-        return fi::unpack::Explode(static_cast<std::uint16_t>(options & 6), source, sink, memory);
-      });
+  // The window and tree bits of the general purpose flag from the first byte.
+  return fi::fuzz::CompareOneMember(data, size, 6, static_cast<std::uint16_t>(size > 0 ? data[0] & 6 : 0));
 }

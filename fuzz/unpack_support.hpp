@@ -1,48 +1,40 @@
 #pragma once
 // Shared by the decoder fuzz targets: one member decoded from the fuzz input
-// with a size taken from its first bytes.
+// by the fast decoder and by the reference one, with a size, a chunking of
+// the input and a disk size taken from its first bytes. Both must agree on
+// everything a caller can observe.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "unpack/decoders.hpp"
-#include "unpack/host_streams.hpp"
+#include "unpack/decoder_trace.hpp"
 
 namespace fi::fuzz {
 
-class CountingFile final : public unpack::OutputFile {
- public:
-  std::size_t Write(std::span<const std::uint8_t> data) override {
-    written += data.size();
-    return data.size();
-  }
-  void SetDosTime(std::uint16_t, std::uint16_t) override {}
-  void Close() override {}
-  std::size_t written = 0;
-};
-
-template <class DecodeFn>
-int FuzzOneMember(const std::uint8_t* data, std::size_t size, DecodeFn decode) {
-  if (size < 3) return 0;
-  // A size up to 1 MB keeps each run short; the first byte picks options.
-  const std::uint32_t limit =
-      (static_cast<std::uint32_t>(data[1]) | (static_cast<std::uint32_t>(data[2]) << 8)) * 16;
-  const std::uint8_t options = data[0];
-  unpack::MemoryFeed feed(std::span(data + 3, size - 3));
-  unpack::PackedSource source(feed);
-  CountingFile file;
-  std::vector<std::uint8_t> buffer(unpack::kIoBufferSize);
-  unpack::OutputSink sink(buffer, file, limit);
-  unpack::HeapTableMemory memory;
-  const unpack::Status st = decode(options, source, sink, memory);
-  sink.Flush();
-  // Never more output than the member's size, and no more than one unit's
-  // worth of filler read past the bound; the tables all given back.
-  if (file.written > limit || sink.Count() > limit) std::abort();
-  if (source.FillerTaken() > unpack::PackedSource::kMaxFiller + 8) std::abort();
-  if (memory.Held() != 0) std::abort();
-  if (st != unpack::Status::kOk && st != unpack::Status::kCorrupt) std::abort();
+inline int CompareOneMember(const std::uint8_t* data, std::size_t size, unsigned method,
+                            std::uint16_t flags) {
+  if (size < 5) return 0;
+  unpack::trace::Run run;
+  run.method = method;
+  run.flags = flags;
+  // A size up to 1 MB keeps each run short.
+  run.size = (static_cast<std::uint32_t>(data[1]) | (static_cast<std::uint32_t>(data[2]) << 8)) * 16;
+  // Chunks cut where the archive reader would cut them: at progress steps
+  // and buffer fills, here at 1 to 64 bytes or not at all.
+  const unsigned chunking = data[3];
+  if (chunking & 0x80) run.chunks = {chunking % 64 + 1u, 7, chunking % 13 + 1u};
+  // Now and then a disk that fills up.
+  if (data[4] < 16) run.diskRoom = static_cast<std::size_t>(data[4]) * 8192;
+  const std::span<const std::uint8_t> packed(data + 5, size - 5);
+  const unpack::trace::Trace fast = unpack::trace::Decode(run, packed, true);
+  const unpack::trace::Trace reference = unpack::trace::Decode(run, packed, false);
+  if (!(fast == reference)) std::abort();
+  // Never more output than the member's size, no more filler than the bound
+  // and the one unit read beyond it, the tables all given back.
+  if (fast.bytes.size() > run.size) std::abort();
+  if (fast.filler > unpack::PackedSource::kMaxFiller + 8) std::abort();
+  if (fast.tablesHeld != 0) std::abort();
   return 0;
 }
 

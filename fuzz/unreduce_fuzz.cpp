@@ -1,8 +1,6 @@
 #include "unpack_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fi::fuzz::FuzzOneMember(data, size,
-                                 [](std::uint8_t options, auto& source, auto& sink, auto& memory) {
-                                   return fi::unpack::Unreduce(options % 4 + 1u, source, sink, memory);
-                                 });
+  // Methods 2 to 5 from the first byte.
+  return fi::fuzz::CompareOneMember(data, size, size > 0 ? data[0] % 4 + 2u : 2u, 0);
 }

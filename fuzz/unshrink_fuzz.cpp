@@ -1,7 +1,5 @@
 #include "unpack_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fi::fuzz::FuzzOneMember(data, size, [](std::uint8_t, auto& source, auto& sink, auto& memory) {
-    return fi::unpack::Unshrink(source, sink, memory);
-  });
+  return fi::fuzz::CompareOneMember(data, size, 1, 0);
 }
