@@ -4,11 +4,12 @@
 set -euo pipefail
 build=${1:-build/dev}
 cmake --build "$build" --target demo_disks floppy-install >/dev/null
+build=$(cd "$build" && pwd)
 disks="$build/examples/demo/disks"
 scratch="$build/demo/C"
 rm -rf "$scratch"
 mkdir -p "$scratch"
-installer=$(cd "$build" && pwd)/src/driver/floppy-install
+installer="$build/src/driver/floppy-install"
 cd "$disks/disk1"
 # E lines with "@" run through COMSPEC; a POSIX shell stands in for COMMAND.COM.
 export COMSPEC=/bin/sh

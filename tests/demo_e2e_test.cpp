@@ -147,3 +147,26 @@ TEST(Demo, InARealTerminalWithRealKeys) {
   // Not below a VALDORIN directory: no parent batch file.
   EXPECT_FALSE(fs::exists(c / "SPIELE" / "NEBEL.BAT"));
 }
+
+TEST(Demo, MakeDemoInstallsWithReturnAtEveryScreen) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  const auto here = TempFolder("demo-script");
+  TmuxSession tmux(
+      here, ShellQuote(std::string(FI_SOURCE_DIR) + "/scripts/demo.sh") + " " + ShellQuote(FI_BINARY_DIR));
+  ASSERT_TRUE(tmux.WaitFor("Grafikkarte auswählen", std::chrono::seconds(60))) << tmux.Capture();
+  // Five menus (JOY: has no entries), the path dialog, the summary, the closing message.
+  const char* screens[] = {"Grafikkarte",
+                           "Soundkarte",
+                           "Tastatur",
+                           "Maus",
+                           "Speicherverwaltung",
+                           "Einstellung der Installationspfade",
+                           "Alle Eingaben korrekt?",
+                           "Die Installation ist beendet."};
+  for (const char* screen : screens) {
+    ASSERT_TRUE(tmux.WaitFor(screen)) << screen << "\n" << tmux.Capture();
+    tmux.Send("Enter");
+  }
+  EXPECT_EQ(tmux.WaitExit(std::chrono::seconds(30)), 0) << tmux.Capture();
+  EXPECT_TRUE(fs::exists(fs::path(FI_BINARY_DIR) / "demo" / "C" / "VALDORIN" / "NEBEL" / "CONFIG.DAT"));
+}
