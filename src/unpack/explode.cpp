@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "unpack/decoders.hpp"
@@ -10,6 +12,40 @@
 namespace fi::unpack {
 
 namespace {
+
+// The bit reader's state in registers for the fast loop, with the same byte
+// rule: `count` follows the 16-bit reader, `avail` what is really buffered.
+struct Bits {
+  std::uint64_t bits;
+  unsigned avail;
+  unsigned count;
+
+  unsigned Group(unsigned k) {
+    if (count < 8) count += 8;
+    const auto v = static_cast<unsigned>(bits) & ((1u << k) - 1);
+    bits >>= k;
+    avail -= k;
+    count -= k;
+    return v;
+  }
+  unsigned OneBit() {
+    if (count == 0) count = 8;
+    const auto bit = static_cast<unsigned>(bits) & 1u;
+    bits >>= 1;
+    --avail;
+    --count;
+    return bit;
+  }
+  void TakeSingleBits(unsigned n) {
+    if (n > count) count += (n - count + 7) & ~7u;
+    count -= n;
+    bits >>= n;
+    avail -= n;
+  }
+};
+
+// The most a copy writes: 63 + 255 + 3.
+constexpr unsigned kLongestCopy = 321;
 
 struct LengthEntry {
   std::uint8_t bitLength;
@@ -139,8 +175,79 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
   if (literalTree) literalCodes.emplace(*literals);
 
   SlidingWindow window(windowBytes.get(), windowSize, sink);
+  PackedSource& packed = bits.Source();
   // One literal or copy comes before the first size test, as on DOS.
   do {
+    // The fast loop. While a whole literal or copy fits into the bytes of the
+    // current chunk (so no chunk ends and no filler is taken) and into the
+    // output buffer (so nothing is written and the member's size is not
+    // reached), none of the tests of the loop below can change, and the
+    // state can live in registers.
+    if (packed.Buffered() >= 16 && sink.Room() > kLongestCopy + 1 && !bits.Overrun() && !sink.Failed()) {
+      const std::uint8_t* in = packed.Position();
+      const std::uint8_t* const inEnd = in + packed.Buffered() - 8;
+      std::uint8_t* out = sink.Cursor();
+      std::uint8_t* const outEnd = out + sink.Room() - (kLongestCopy + 1);
+      std::uint8_t* const bufferStart = out - sink.Buffered();
+      const std::uint32_t base = sink.Count() - sink.Buffered();
+      const std::uint8_t* const history = window.Bytes();
+      const unsigned mask = window.Mask();
+      const BitReader::State saved = bits.Save();
+      Bits r{saved.bits, saved.avail, saved.count};
+      bool damaged = false;
+      while (out < outEnd && in <= inEnd) {
+        // A literal or copy takes at most 48 bits; 56 are buffered.
+        if (r.avail < 56) {
+          std::uint64_t w;
+          std::memcpy(&w, in, sizeof w);
+          if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+          r.bits |= w << r.avail;
+          const unsigned n = (63 - r.avail) >> 3;
+          in += n;
+          r.avail += 8 * n;
+        }
+        if (r.OneBit() == 1) {
+          int literal;
+          if (literalTree) {
+            unsigned used;
+            literal = literalCodes->Decode(r.bits, used);
+            r.TakeSingleBits(used);
+            if (literal < 0) {
+              damaged = true;
+              break;
+            }
+          } else {
+            literal = static_cast<int>(r.Group(8));
+          }
+          *out++ = static_cast<std::uint8_t>(literal);
+        } else {
+          const unsigned low = r.Group(lowBits);
+          unsigned used;
+          const int high = distanceCodes.Decode(r.bits, used);
+          r.TakeSingleBits(used);
+          if (high < 0) {
+            damaged = true;
+            break;
+          }
+          const unsigned distance = ((static_cast<unsigned>(high) << lowBits) | low) & (windowSize - 1);
+          int length = lengthCodes.Decode(r.bits, used);
+          r.TakeSingleBits(used);
+          if (length < 0) {
+            damaged = true;
+            break;
+          }
+          if (length == 63) length += static_cast<int>(r.Group(8));
+          const unsigned n = static_cast<unsigned>(length) + minimumMatch;
+          const auto buffered = static_cast<std::uint32_t>(out - bufferStart);
+          CopyBack(out, buffered, base + buffered, history, mask, distance + 1, n);
+          out += n;
+        }
+      }
+      packed.Skip(static_cast<std::size_t>(in - packed.Position()));
+      bits.Restore({r.bits, r.avail, r.count});
+      sink.Advance(static_cast<std::size_t>(out - sink.Cursor()));
+      if (damaged) return Status::kCorrupt;
+    }
     if (bits.Overrun()) return Status::kCorrupt;
     if (sink.Failed()) return Status::kWriteFailed;
     if (bits.ReadOneBit() == 1) {

@@ -51,23 +51,29 @@ class CodeTable {
   int Decode(BitReader& bits) const {
     if (!bits.Ensure(16)) [[unlikely]]
       return tree_.Decode(bits);
-    std::uint64_t peek = bits.Peek();
+    unsigned used;
+    const int symbol = Decode(bits.Peek(), used);
+    bits.TakeSingleBits(used);
+    return symbol;
+  }
+  // From at least 16 buffered bits: the symbol (-1 at an empty slot) and
+  // how many bits it took.
+  int Decode(std::uint64_t peek, unsigned& used) const {
     const Entry e = entries_[peek & ((1u << kBits) - 1)];
     if (e.kind != kInner) [[likely]] {
-      bits.TakeSingleBits(e.bits);
+      used = e.bits;
       return e.value;
     }
     // A code longer than the table: on from the node its first bits reach.
     // No code is longer than 16 bits, so the walk ends within the buffer.
     int node = e.value;
-    unsigned used = kBits;
+    used = kBits;
     peek >>= kBits;
     do {
       node = tree_.Child(node, static_cast<unsigned>(peek) & 1u);
       peek >>= 1;
       ++used;
     } while (node > tree_.LeafLimit());
-    bits.TakeSingleBits(used);
     return node < 0 ? -1 : node;
   }
 

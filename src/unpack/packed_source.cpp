@@ -54,31 +54,7 @@ void SlidingWindow::Copy(unsigned distance, unsigned length) {
     for (unsigned i = 0; i < length; ++i) sink_->Put(ByteBack(distance));
     return;
   }
-  std::uint8_t* dst = sink_->Cursor();
-  const std::uint32_t buffered = sink_->Buffered();
-  unsigned done = 0;
-  if (distance > buffered) {
-    // The start lies before the buffer, in the window.
-    const unsigned size = mask_ + 1;
-    const unsigned n = std::min(length, distance - buffered);
-    const unsigned at = (sink_->Count() - distance) & mask_;
-    const unsigned first = std::min(n, size - at);
-    std::memcpy(dst, bytes_ + at, first);
-    std::memcpy(dst + first, bytes_, n - first);
-    done = n;
-  }
-  std::uint8_t* d = dst + done;
-  const std::uint8_t* s = d - distance;
-  unsigned n = length - done;
-  if (distance >= n) {
-    std::memcpy(d, s, n);
-  } else {
-    // The copy overlaps its own output: pieces no longer than the distance.
-    if (distance >= 8) {
-      for (; n >= 8; n -= 8, d += 8, s += 8) std::memcpy(d, s, 8);
-    }
-    for (; n > 0; --n) *d++ = *s++;
-  }
+  CopyBack(sink_->Cursor(), sink_->Buffered(), sink_->Count(), bytes_, mask_, distance, length);
   sink_->Advance(length);
 }
 

@@ -150,6 +150,19 @@ class BitReader {
     return avail_ >= n;
   }
   [[nodiscard]] std::uint64_t Peek() const { return bits_; }
+  // The whole state, for decoder loops that keep it in registers.
+  struct State {
+    std::uint64_t bits;
+    unsigned avail;
+    unsigned count;
+  };
+  [[nodiscard]] State Save() const { return {bits_, avail_, count_}; }
+  void Restore(const State& s) {
+    bits_ = s.bits;
+    avail_ = s.avail;
+    count_ = s.count;
+  }
+  [[nodiscard]] PackedSource& Source() const { return *source_; }
   // Takes n buffered bits as n single-bit reads would.
   void TakeSingleBits(unsigned n) {
     if (n > count_) count_ += (n - count_ + 7) & ~7u;
@@ -270,6 +283,35 @@ inline Status SinkStatus(const OutputSink& sink) {
   return Status::kOk;
 }
 
+// Copies `length` bytes from `distance` back to `dst`, output position
+// `count` and `buffered` bytes into the output buffer: what lies before the
+// buffer from the window, the rest from the buffer itself.
+inline void CopyBack(std::uint8_t* dst, std::uint32_t buffered, std::uint32_t count,
+                     const std::uint8_t* window, unsigned mask, unsigned distance, unsigned length) {
+  unsigned done = 0;
+  if (distance > buffered) {
+    const unsigned size = mask + 1;
+    const unsigned n = distance - buffered < length ? distance - buffered : length;
+    const unsigned at = (count - distance) & mask;
+    const unsigned first = n < size - at ? n : size - at;
+    std::memcpy(dst, window + at, first);
+    std::memcpy(dst + first, window, n - first);
+    done = n;
+  }
+  std::uint8_t* d = dst + done;
+  const std::uint8_t* s = d - distance;
+  unsigned n = length - done;
+  if (distance >= n) {
+    std::memcpy(d, s, n);
+    return;
+  }
+  // The copy overlaps its own output: pieces no longer than the distance.
+  if (distance >= 8) {
+    for (; n >= 8; n -= 8, d += 8, s += 8) std::memcpy(d, s, 8);
+  }
+  for (; n > 0; --n) *d++ = *s++;
+}
+
 // The circular history of recent output shared by unreduce and explode.
 // Zero-filled at the start of a member, so a copy that reaches back before
 // the first byte yields zeros. Bytes not yet written are read from the
@@ -293,6 +335,8 @@ class SlidingWindow {
   // bytes.
   void Copy(unsigned distance, unsigned length);
   [[nodiscard]] unsigned Size() const { return mask_ + 1; }
+  [[nodiscard]] const std::uint8_t* Bytes() const { return bytes_; }
+  [[nodiscard]] unsigned Mask() const { return mask_; }
 
  private:
   std::uint8_t ByteBack(unsigned distance) const {
