@@ -44,8 +44,10 @@ struct Bits {
   }
 };
 
-// The most a copy writes: 63 + 255 + 3.
+// The most a copy writes (63 + 255 + 3), and the slack its pieces may
+// write beyond it.
 constexpr unsigned kLongestCopy = 321;
+constexpr unsigned kCopySlack = 16;
 
 struct LengthEntry {
   std::uint8_t bitLength;
@@ -183,11 +185,12 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
     // output buffer (so nothing is written and the member's size is not
     // reached), none of the tests of the loop below can change, and the
     // state can live in registers.
-    if (packed.Buffered() >= 16 && sink.Room() > kLongestCopy + 1 && !bits.Overrun() && !sink.Failed()) {
+    if (packed.Buffered() >= 16 && sink.Room() > kLongestCopy + kCopySlack + 1 && !bits.Overrun() &&
+        !sink.Failed()) {
       const std::uint8_t* in = packed.Position();
       const std::uint8_t* const inEnd = in + packed.Buffered() - 8;
       std::uint8_t* out = sink.Cursor();
-      std::uint8_t* const outEnd = out + sink.Room() - (kLongestCopy + 1);
+      std::uint8_t* const outEnd = out + sink.Room() - (kLongestCopy + kCopySlack + 1);
       std::uint8_t* const bufferStart = out - sink.Buffered();
       const std::uint32_t base = sink.Count() - sink.Buffered();
       const std::uint8_t* const history = window.Bytes();
@@ -239,7 +242,7 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
           if (length == 63) length += static_cast<int>(r.Group(8));
           const unsigned n = static_cast<unsigned>(length) + minimumMatch;
           const auto buffered = static_cast<std::uint32_t>(out - bufferStart);
-          CopyBack(out, buffered, base + buffered, history, mask, distance + 1, n);
+          CopyBackWithSlack(out, buffered, base + buffered, history, mask, distance + 1, n);
           out += n;
         }
       }

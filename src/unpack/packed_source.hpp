@@ -312,6 +312,30 @@ inline void CopyBack(std::uint8_t* dst, std::uint32_t buffered, std::uint32_t co
   for (; n > 0; --n) *d++ = *s++;
 }
 
+// The same for decoder loops that leave at least 16 bytes of slack behind
+// dst + length in the output buffer: within the buffer it moves 16 or 8
+// bytes at a time and may write a little beyond the copy, where the next
+// output goes anyway.
+inline void CopyBackWithSlack(std::uint8_t* dst, std::uint32_t buffered, std::uint32_t count,
+                              const std::uint8_t* window, unsigned mask, unsigned distance, unsigned length) {
+  if (distance > buffered) {
+    CopyBack(dst, buffered, count, window, mask, distance, length);
+    return;
+  }
+  const std::uint8_t* s = dst - distance;
+  std::uint8_t* const end = dst + length;
+  if (distance >= 16) {
+    // Every piece reads only bytes written before it.
+    for (; dst < end; dst += 16, s += 16) std::memcpy(dst, s, 16);
+  } else if (distance >= 8) {
+    for (; dst < end; dst += 8, s += 8) std::memcpy(dst, s, 8);
+  } else if (distance == 1) {
+    std::memset(dst, *s, length);
+  } else {
+    for (; dst < end; ++dst, ++s) *dst = *s;
+  }
+}
+
 // The circular history of recent output shared by unreduce and explode.
 // Zero-filled at the start of a member, so a copy that reaches back before
 // the first byte yields zeros. Bytes not yet written are read from the
