@@ -13,37 +13,6 @@ namespace fi::unpack {
 
 namespace {
 
-// The bit reader's state in registers for the fast loop, with the same byte
-// rule: `count` follows the 16-bit reader, `avail` what is really buffered.
-struct Bits {
-  std::uint64_t bits;
-  unsigned avail;
-  unsigned count;
-
-  unsigned Group(unsigned k) {
-    if (count < 8) count += 8;
-    const auto v = static_cast<unsigned>(bits) & ((1u << k) - 1);
-    bits >>= k;
-    avail -= k;
-    count -= k;
-    return v;
-  }
-  unsigned OneBit() {
-    if (count == 0) count = 8;
-    const auto bit = static_cast<unsigned>(bits) & 1u;
-    bits >>= 1;
-    --avail;
-    --count;
-    return bit;
-  }
-  void TakeSingleBits(unsigned n) {
-    if (n > count) count += (n - count + 7) & ~7u;
-    count -= n;
-    bits >>= n;
-    avail -= n;
-  }
-};
-
 // The most a copy writes (63 + 255 + 3), and the slack its pieces may
 // write beyond it.
 constexpr unsigned kLongestCopy = 321;
@@ -195,20 +164,11 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
       const std::uint32_t base = sink.Count() - sink.Buffered();
       const std::uint8_t* const history = window.Bytes();
       const unsigned mask = window.Mask();
-      const BitReader::State saved = bits.Save();
-      Bits r{saved.bits, saved.avail, saved.count};
+      BitRegisters r(bits.Save());
       bool damaged = false;
       while (out < outEnd && in <= inEnd) {
-        // A literal or copy takes at most 48 bits; 56 are buffered.
-        if (r.avail < 56) {
-          std::uint64_t w;
-          std::memcpy(&w, in, sizeof w);
-          if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-          r.bits |= w << r.avail;
-          const unsigned n = (63 - r.avail) >> 3;
-          in += n;
-          r.avail += 8 * n;
-        }
+        // A literal or copy takes at most 48 bits.
+        r.TopUp(in);
         if (r.OneBit() == 1) {
           int literal;
           if (literalTree) {
@@ -247,7 +207,7 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
         }
       }
       packed.Skip(static_cast<std::size_t>(in - packed.Position()));
-      bits.Restore({r.bits, r.avail, r.count});
+      bits.Restore(r.State());
       sink.Advance(static_cast<std::size_t>(out - sink.Cursor()));
       if (damaged) return Status::kCorrupt;
     }

@@ -199,6 +199,53 @@ class BitReader {
   unsigned count_ = 0;  // bits the 16-bit reader would hold
 };
 
+// The bit reader's state in registers, for decoder loops that run while the
+// current chunk holds at least 8 more bytes: the same byte rule (`count`),
+// with loads of eight straight from the chunk (`avail`).
+struct BitRegisters {
+  explicit BitRegisters(const BitReader::State& s) : bits(s.bits), avail(s.avail), count(s.count) {}
+  [[nodiscard]] BitReader::State State() const { return {bits, avail, count}; }
+
+  // At least 56 bits buffered afterwards; 8 bytes must be left at `in`.
+  void TopUp(const std::uint8_t*& in) {
+    if (avail >= 56) return;
+    std::uint64_t w;
+    std::memcpy(&w, in, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    bits |= w << avail;
+    const unsigned n = (63 - avail) >> 3;
+    in += n;
+    avail += 8 * n;
+  }
+  // Group, ReadOneBit and TakeSingleBits of BitReader, with the bits there.
+  unsigned Group(unsigned k) {
+    if (count < 8) count += 8;
+    const auto v = static_cast<unsigned>(bits) & ((1u << k) - 1);
+    bits >>= k;
+    avail -= k;
+    count -= k;
+    return v;
+  }
+  unsigned OneBit() {
+    if (count == 0) count = 8;
+    const auto bit = static_cast<unsigned>(bits) & 1u;
+    bits >>= 1;
+    --avail;
+    --count;
+    return bit;
+  }
+  void TakeSingleBits(unsigned n) {
+    if (n > count) count += (n - count + 7) & ~7u;
+    count -= n;
+    bits >>= n;
+    avail -= n;
+  }
+
+  std::uint64_t bits;
+  unsigned avail;
+  unsigned count;
+};
+
 // WriteOutputByte and FlushOutput: decoded bytes collect in the output buffer
 // and go to the file a buffer at a time. The CRC is taken over each block as
 // it is written, which gives the same register as a table step per byte.

@@ -8,6 +8,10 @@ namespace {
 
 constexpr unsigned kMaxFollowers = 32;
 constexpr std::uint8_t kMarker = 0x90;
+// The longest copy (127 + 255 + 3, method 2), and the slack the fast loop's
+// copies may write beyond it.
+constexpr unsigned kLongestCopy = 385;
+constexpr unsigned kCopySlack = 16;
 
 struct FollowerSet {
   std::uint16_t count;
@@ -20,6 +24,18 @@ class ReducedFeeder {
  public:
   ReducedFeeder(unsigned factor, SlidingWindow& window)
       : factor_(factor), mask_(0xFFu >> factor), window_(window) {}
+
+  struct State {
+    unsigned state;
+    std::uint8_t v;
+    unsigned length;
+  };
+  [[nodiscard]] State Save() const { return {state_, v_, length_}; }
+  void Restore(const State& s) {
+    state_ = s.state;
+    v_ = s.v;
+    length_ = s.length;
+  }
 
   void Feed(std::uint8_t x) {
     switch (state_) {
@@ -92,8 +108,82 @@ Status Unreduce(unsigned factor, PackedSource& source, OutputSink& sink, TableMe
   }
   SlidingWindow window(windowBytes.get(), 4096, sink);
   ReducedFeeder feeder(factor, window);
+  std::uint8_t indexBits[256];
+  for (unsigned c = 0; c < 256; ++c)
+    indexBits[c] = static_cast<std::uint8_t>(FollowerIndexBits(sets[c].count));
+  PackedSource& packed = bits.Source();
+  const unsigned lengthMask = 0xFFu >> factor;
   unsigned last = 0;
   do {
+    // The fast loop, while a byte and a whole copy fit into the current
+    // chunk and the output buffer: nothing the tests below look at can
+    // change, and the state lives in registers. The repeat state machine is
+    // the feeder's, taken over and handed back.
+    if (packed.Buffered() >= 16 && sink.Room() > kLongestCopy + kCopySlack + 1 && !bits.Overrun() &&
+        !sink.Failed()) {
+      const std::uint8_t* in = packed.Position();
+      const std::uint8_t* const inEnd = in + packed.Buffered() - 8;
+      std::uint8_t* out = sink.Cursor();
+      std::uint8_t* const outEnd = out + sink.Room() - (kLongestCopy + kCopySlack + 1);
+      std::uint8_t* const bufferStart = out - sink.Buffered();
+      const std::uint32_t base = sink.Count() - sink.Buffered();
+      const std::uint8_t* const history = window.Bytes();
+      BitRegisters r(bits.Save());
+      ReducedFeeder::State f = feeder.Save();
+      bool damaged = false;
+      while (out < outEnd && in <= inEnd) {
+        r.TopUp(in);
+        const FollowerSet& set = sets[last];
+        unsigned x;
+        if (set.count == 0 || r.Group(1) == 1) {
+          x = r.Group(8);
+        } else {
+          const unsigned index = r.Group(indexBits[last]);
+          if (index >= set.count) {
+            damaged = true;
+            break;
+          }
+          x = set.followers[index];
+        }
+        last = x;
+        switch (f.state) {
+          case 0:
+            if (x == kMarker) {
+              f.state = 1;
+            } else {
+              *out++ = static_cast<std::uint8_t>(x);
+            }
+            break;
+          case 1:
+            if (x == 0) {
+              *out++ = kMarker;
+              f.state = 0;
+            } else {
+              f.v = static_cast<std::uint8_t>(x);
+              f.length = x & lengthMask;
+              f.state = f.length == lengthMask ? 2 : 3;
+            }
+            break;
+          case 2:
+            f.length += x;
+            f.state = 3;
+            break;
+          default: {
+            const unsigned distance = (static_cast<unsigned>(f.v) >> (8 - factor)) * 256 + x + 1;
+            const auto buffered = static_cast<std::uint32_t>(out - bufferStart);
+            CopyBackWithSlack(out, buffered, base + buffered, history, 4095, distance, f.length + 3);
+            out += f.length + 3;
+            f.state = 0;
+            break;
+          }
+        }
+      }
+      packed.Skip(static_cast<std::size_t>(in - packed.Position()));
+      bits.Restore(r.State());
+      feeder.Restore(f);
+      sink.Advance(static_cast<std::size_t>(out - sink.Cursor()));
+      if (damaged) return Status::kCorrupt;
+    }
     if (bits.Overrun()) return Status::kCorrupt;
     if (sink.Failed()) return Status::kWriteFailed;
     const FollowerSet& set = sets[last];
