@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "unpack/decoders.hpp"
 
@@ -30,9 +31,16 @@ struct ShrinkTables {
 };
 static_assert(sizeof(ShrinkTables) <= kShrinkBlockSize);
 
+// Output kept for copying strings: a code whose string was last seen within
+// this distance is copied from there instead of walked byte by byte.
+constexpr std::uint32_t kRecent = 1u << 18;
+constexpr unsigned kCopySlack = 16;
+
 class Unshrinker {
  public:
-  Unshrinker(ShrinkTables& t, PackedSource& source, OutputSink& sink) : t_(t), bits_(source), sink_(sink) {
+  Unshrinker(ShrinkTables& t, PackedSource& source, OutputSink& sink)
+      : t_(t), bits_(source), sink_(sink), start_(kCodes), length_(kCodes), recent_(kRecent) {
+    sink_.KeepHistory(recent_.data(), kRecent);
     for (unsigned c = 0; c < kCodes; ++c) {
       t_.codes[c] = {-1, static_cast<std::uint8_t>(c < 256 ? c : 0)};
       t_.children[c] = 0;
@@ -41,14 +49,56 @@ class Unshrinker {
       t_.freeCodes[p - kFirstFree] = static_cast<std::uint16_t>(p);
   }
 
+  ~Unshrinker() { sink_.KeepHistory(nullptr, 0); }
+  Unshrinker(const Unshrinker&) = delete;
+  Unshrinker& operator=(const Unshrinker&) = delete;
+
   Status Run();
 
  private:
+  // A byte code, or a string copied from where it was last written (an
+  // undefined code stands for the previous string and its first byte).
+  // False leaves the code to the table walk.
+  bool CopyString(unsigned code, unsigned previous, std::uint8_t& firstByte, std::uint32_t& length) {
+    const std::uint32_t at = sink_.Count();
+    if (code < 256) {
+      firstByte = static_cast<std::uint8_t>(code);
+      sink_.Put(firstByte);
+      length = 1;
+    } else if (Defined(code)) {
+      if (length_[code] == 0 || !CopyRecent(at - start_[code], length_[code])) return false;
+      firstByte = sink_.Cursor()[-static_cast<std::ptrdiff_t>(length_[code])];
+      length = length_[code];
+    } else {
+      if (!Known(previous) || !CopyRecent(at - lastStart_, lastLength_ + 1)) return false;
+      length = lastLength_ + 1;
+    }
+    return true;
+  }
+  [[nodiscard]] bool Defined(unsigned c) const { return t_.codes[c].parent >= 0; }
+  // Whether the output at start_[c] still spells code c's string. A code
+  // defined on a prefix whose string is known keeps it: its chain cannot
+  // change while it is defined, since a code with children is never
+  // cleared and a defined code is never handed out again. A prefix that was
+  // not defined (damaged data) leaves the new code to the table walk.
+  [[nodiscard]] bool Known(unsigned c) const { return c < 256 || (c >= kFirstFree && Defined(c) && length_[c] != 0); }
+  // Copies `length` bytes that start `distance` back, when they are recent
+  // enough and fit before the buffer's end; false leaves it to the walk.
+  bool CopyRecent(std::uint32_t distance, std::size_t length) {
+    if (distance > kRecent || length + kCopySlack >= sink_.Room()) return false;
+    CopyBackWithSlack(sink_.Cursor(), sink_.Buffered(), sink_.Count(), recent_.data(), kRecent - 1, distance,
+                      static_cast<unsigned>(length));
+    sink_.Advance(length);
+    return true;
+  }
   // A table that is full defines nothing until the next partial clear.
   void AddCode(unsigned prefix, std::uint8_t suffix) {
     if (nextFree_ >= kCodes) return;
     const unsigned c = t_.freeCodes[nextFree_ - kFirstFree];
     ++nextFree_;
+    // The new string is the prefix's, as just written, and its next byte.
+    length_[c] = Known(prefix) ? static_cast<std::uint16_t>(lastLength_ + 1) : 0;
+    start_[c] = lastStart_;
     t_.codes[c] = {static_cast<std::int16_t>(prefix), suffix};
     ++t_.children[prefix];
   }
@@ -67,6 +117,7 @@ class Unshrinker {
       if (t_.codes[c].parent >= 0) --t_.children[static_cast<unsigned>(t_.codes[c].parent)];
       t_.codes[c] = {-1, 0};
       t_.children[c] = 0;
+      length_[c] = 0;
       --nextFree_;
       t_.freeCodes[nextFree_ - kFirstFree] = static_cast<std::uint16_t>(c);
     }
@@ -80,6 +131,13 @@ class Unshrinker {
   // the top down and ends up in reading order.
   std::uint8_t string_[kCodes + 1];
   std::uint16_t work_[kCodes];
+  // Where each code's string was written and how long it is (0: unknown),
+  // kept beside the tables, and the last string written.
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint16_t> length_;
+  std::vector<std::uint8_t> recent_;
+  std::uint32_t lastStart_ = 0;
+  std::uint32_t lastLength_ = 1;
 };
 
 Status Unshrinker::Run() {
@@ -90,6 +148,7 @@ Status Unshrinker::Run() {
   sink_.Put(firstByte);
   unsigned code = bits_.ReadBits(codeSize);
   std::uint8_t* const top = string_ + kCodes + 1;
+  std::uint32_t stringLength = 0;
   while (!sink_.Done()) {
     if (bits_.Overrun()) return Status::kCorrupt;
     if (sink_.Failed()) return Status::kWriteFailed;
@@ -105,6 +164,11 @@ Status Unshrinker::Run() {
       } else {
         return Status::kCorrupt;
       }
+    } else if (const std::uint32_t here = sink_.Count(); CopyString(code, previous, firstByte, stringLength)) {
+      AddCode(previous, firstByte);
+      lastStart_ = here;
+      lastLength_ = stringLength;
+      previous = code;
     } else {
       const unsigned incoming = code;
       std::uint8_t* p = top;
@@ -139,6 +203,8 @@ Status Unshrinker::Run() {
         for (; p != top; ++p) sink_.Put(*p);
       }
       AddCode(previous, firstByte);
+      lastStart_ = here;
+      lastLength_ = static_cast<std::uint32_t>(length);
       previous = incoming;
     }
     code = bits_.ReadBits(codeSize);
