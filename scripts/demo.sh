@@ -3,7 +3,11 @@
 # build tree, in this terminal. Nothing outside the build tree changes.
 set -euo pipefail
 build=${1:-build/dev}
-cmake --build "$build" --target demo_disks floppy-install >/dev/null
+# FI_DEMO_BUILT=1: the caller has built everything (the tests do, and must not
+# rebuild programs that other tests are running).
+if [ "${FI_DEMO_BUILT:-0}" != 1 ]; then
+  cmake --build "$build" --target demo_disks floppy-install >/dev/null
+fi
 build=$(cd "$build" && pwd)
 disks="$build/examples/demo/disks"
 scratch="$build/demo/C"

@@ -36,8 +36,8 @@ inline fs::path MakeTempFolder() {
 }
 
 // The script lines are given in UTF-8; the header lines come first.
-inline script::Script MakeScript(const std::vector<std::string>& lines, std::string title = "Titel",
-                                 std::string dirName = "SPIEL") {
+inline script::Script MakeScript(const std::vector<std::string>& lines, const std::string& title = "Titel",
+                                 const std::string& dirName = "SPIEL") {
   std::string bytes = title + "\r\n" + dirName + "\r\n";
   for (const auto& line : lines) bytes += cp437::FromUtf8(line) + "\r\n";
   return script::ParseScript(bytes);

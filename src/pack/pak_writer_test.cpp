@@ -120,7 +120,7 @@ class CrossCheckTest : public ::testing::Test {
   std::filesystem::path Archive(std::initializer_list<Method> methods) {
     std::string tmpl = (std::filesystem::path(::testing::TempDir()) / "packXXXXXX").string();
     dir_ = mkdtemp(tmpl.data());
-    const std::filesystem::path path = dir_ / "test.zip";
+    std::filesystem::path path = dir_ / "test.zip";
     std::ofstream out(path, std::ios::binary);
     PakWriter writer(out, std::nullopt);
     int n = 0;

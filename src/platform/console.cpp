@@ -67,11 +67,11 @@ void Console::LineFeed() {
   auto& page = video_.visible();
   const int width = window_.right - window_.left + 1;
   for (int row = window_.top - 1; row < window_.bottom - 1; ++row) {
-    auto* dst = &page[static_cast<std::size_t>(row * kColumns + window_.left - 1)];
+    auto* dst = &page[CellIndex(window_.left - 1, row)];
     const auto* src = dst + kColumns;
     std::copy(src, src + width, dst);
   }
-  auto* last = &page[static_cast<std::size_t>((window_.bottom - 1) * kColumns + window_.left - 1)];
+  auto* last = &page[CellIndex(window_.left - 1, window_.bottom - 1)];
   std::fill(last, last + width, MakeCell(' ', attribute_));
 }
 
@@ -119,7 +119,7 @@ void Console::ClrScr() {
   auto& page = video_.visible();
   for (int row = window_.top - 1; row <= window_.bottom - 1; ++row) {
     for (int col = window_.left - 1; col <= window_.right - 1; ++col) {
-      page[static_cast<std::size_t>(row * kColumns + col)] = MakeCell(' ', attribute_);
+      page[CellIndex(col, row)] = MakeCell(' ', attribute_);
     }
   }
   cursor_ = {window_.left - 1, window_.top - 1};

@@ -30,6 +30,11 @@ constexpr std::uint8_t CellAttr(Cell c) { return static_cast<std::uint8_t>(c >> 
 
 using Page = std::array<Cell, kCells>;
 
+// Cell (column, row) of a page; both are on the screen.
+constexpr std::size_t CellIndex(int column, int row) {
+  return static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column);
+}
+
 struct VideoMemory {
   std::array<Page, kPages> pages{};
   // Per saved-screen slot, the window it recorded (OpenPanel): 0-based
@@ -41,10 +46,8 @@ struct VideoMemory {
 
   Page& visible() { return pages[0]; }
   [[nodiscard]] const Page& visible() const { return pages[0]; }
-  Cell& at(int column, int row) { return pages[0][static_cast<std::size_t>(row * kColumns + column)]; }
-  [[nodiscard]] Cell at(int column, int row) const {
-    return pages[0][static_cast<std::size_t>(row * kColumns + column)];
-  }
+  Cell& at(int column, int row) { return pages[0][CellIndex(column, row)]; }
+  [[nodiscard]] Cell at(int column, int row) const { return pages[0][CellIndex(column, row)]; }
 };
 
 // One key as the keyboard delivers it: a character code, or 0 and a scan

@@ -204,18 +204,18 @@ TEST(Console, WindowMovesTheCursorAndPositionsAreRelative) {
 
 TEST(Console, ColoursFollowTheBlinkAndModuloRules) {
   struct Case {
+    int value;
     std::uint8_t before;
     bool foreground;
-    int value;
     std::uint8_t after;
   };
   const Case cases[] = {
-      {0x17, true, 14, 0x1E},                              // background stays
-      {0x9E, true, 14, 0x1E},                              // 0–15 clears the blink bit
-      {0x17, true, 16 + 4, 0x94},                          // above 15: blink and the low four bits
-      {0x17, true, 31, 0x9F},     {0x1E, false, 9, 0x1E},  // backgrounds are taken modulo 8
-      {0x9E, false, 4, 0xCE},                              // blink and foreground stay
-      {0x0F, false, 7, 0x7F},
+      {14, 0x17, true, 0x1E},                              // background stays
+      {14, 0x9E, true, 0x1E},                              // 0–15 clears the blink bit
+      {16 + 4, 0x17, true, 0x94},                          // above 15: blink and the low four bits
+      {31, 0x17, true, 0x9F},     {9, 0x1E, false, 0x1E},  // backgrounds are taken modulo 8
+      {4, 0x9E, false, 0xCE},                              // blink and foreground stay
+      {7, 0x0F, false, 0x7F},
   };
   for (const auto& c : cases) {
     RecordingBackend backend;

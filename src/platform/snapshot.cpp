@@ -18,15 +18,14 @@ std::string RenderSnapshot(const Page& page, Cursor cursor, int number, std::str
   std::string out = "=== snapshot " + std::to_string(number) + ": " + std::string(label) + "\n";
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
-      out +=
-          cp437::EncodeUtf8(cp437::kGlyphs[CellChar(page[static_cast<std::size_t>(row * kColumns + col)])]);
+      out += cp437::EncodeUtf8(cp437::kGlyphs[CellChar(page[CellIndex(col, row)])]);
     }
     out += '\n';
   }
   out += "--- attributes\n";
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
-      const std::uint8_t a = CellAttr(page[static_cast<std::size_t>(row * kColumns + col)]);
+      const std::uint8_t a = CellAttr(page[CellIndex(col, row)]);
       out += kHex[a >> 4];
       out += kHex[a & 0x0F];
     }
@@ -131,8 +130,8 @@ std::string ReadOne(LineReader& in, std::string_view header, Snapshot& snap) {
     if (!in.Next(line)) return "the snapshot ends inside its attribute rows";
     if (line.size() != 2 * kColumns) return "an attribute row does not hold 160 hex digits";
     for (int col = 0; col < kColumns; ++col) {
-      const int hi = HexDigit(line[static_cast<std::size_t>(2 * col)]);
-      const int lo = HexDigit(line[static_cast<std::size_t>(2 * col + 1)]);
+      const int hi = HexDigit(line[2 * static_cast<std::size_t>(col)]);
+      const int lo = HexDigit(line[2 * static_cast<std::size_t>(col) + 1]);
       if (hi < 0 || lo < 0) return "an attribute is not two upper-case hex digits";
       snap.attributes[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
           static_cast<std::uint8_t>(hi * 16 + lo);

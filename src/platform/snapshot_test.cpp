@@ -71,8 +71,7 @@ TEST(Snapshot, ParsesWhatWasRendered) {
   EXPECT_EQ(last.Cp437Text(3)[2], '\x18');
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
-      ASSERT_EQ(last.Attribute(c, r), CellAttr(page[static_cast<std::size_t>(r * kColumns + c)]))
-          << c << "," << r;
+      ASSERT_EQ(last.Attribute(c, r), CellAttr(page[CellIndex(c, r)])) << c << "," << r;
     }
   }
 }

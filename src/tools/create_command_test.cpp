@@ -25,7 +25,7 @@ class CreateCommandTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << content;
     return (dir_ / name).string();
   }
-  int Run(Args args) { return CreateCommand(args, out_, err_); }
+  int Run(const Args& args) { return CreateCommand(args, out_, err_); }
   std::string Read(const std::string& name) {
     std::ifstream in(dir_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
