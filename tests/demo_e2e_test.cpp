@@ -151,8 +151,8 @@ TEST(Demo, InARealTerminalWithRealKeys) {
 TEST(Demo, MakeDemoInstallsWithReturnAtEveryScreen) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   const auto here = TempFolder("demo-script");
-  TmuxSession tmux(
-      here, ShellQuote(std::string(FI_SOURCE_DIR) + "/scripts/demo.sh") + " " + ShellQuote(FI_BINARY_DIR));
+  TmuxSession tmux(here, "FI_DEMO_BUILT=1 " + ShellQuote(std::string(FI_SOURCE_DIR) + "/scripts/demo.sh") +
+                             " " + ShellQuote(FI_BINARY_DIR));
   ASSERT_TRUE(tmux.WaitFor("Grafikkarte auswählen", std::chrono::seconds(60))) << tmux.Capture();
   // Five menus (JOY: has no entries), the path dialog, the summary, the closing message.
   const char* screens[] = {"Grafikkarte",
