@@ -3,7 +3,7 @@
 PRESET ?= dev
 BUILD := build/$(PRESET)
 
-.PHONY: all setup configure build test demo asan fuzz bench pictures clean
+.PHONY: all setup configure build test demo asan fuzz bench pictures lint clean
 
 all: build
 
@@ -33,6 +33,12 @@ bench: setup
 
 pictures: build
 	@scripts/pictures.sh $(BUILD)
+
+# clang-tidy over every source with the committed .clang-tidy, and a check
+# that every file is formatted as .clang-format says.
+lint: build
+	@run-clang-tidy -p $(BUILD) -quiet '$(CURDIR)/src/.*\.cpp$$' >$(BUILD)/lint.txt 2>&1 || { grep -E '(warning|error):' $(BUILD)/lint.txt; exit 1; }
+	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
 	rm -rf build

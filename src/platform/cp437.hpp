@@ -13,6 +13,7 @@ namespace fi::cp437 {
 
 // Unicode code point of every byte as the colour text screen shows it.
 // 00h is shown as a blank; the control range shows the classic glyphs.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kGlyphs = {
     U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -41,6 +42,7 @@ inline constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 // Byte for a code point, or -1 when the code page has no such character.
 // Below 80h the byte is the code point itself (ASCII and control codes).
@@ -57,7 +59,10 @@ constexpr int FromCodePoint(char32_t cp) {
 constexpr char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   auto cont = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]) & 0x3Fu; };
-  if (b0 < 0x80) { i += 1; return b0; }
+  if (b0 < 0x80) {
+    i += 1;
+    return b0;
+  }
   if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size()) {
     char32_t cp = ((b0 & 0x1Fu) << 6) | cont(1);
     i += 2;

@@ -19,8 +19,8 @@ inline constexpr std::size_t kLineMax = 255;
 inline constexpr char kTerminatorByte = '\xF8';
 
 struct Script {
-  std::string productTitle;    // ProductTitle
-  std::string defaultDirName;  // DefaultDirName
+  std::string productTitle;        // ProductTitle
+  std::string defaultDirName;      // DefaultDirName
   std::vector<std::string> lines;  // ScriptLines, in file order
 };
 
@@ -36,6 +36,8 @@ std::optional<Script> LoadScript(platform::Dos& dos);
 std::optional<std::size_t> FindSection(const Script& script, std::string_view label);
 
 // SectionTerminator test: exactly the one byte F8h.
-inline bool IsSectionTerminator(std::string_view line) { return line.size() == 1 && line[0] == kTerminatorByte; }
+inline bool IsSectionTerminator(std::string_view line) {
+  return line.size() == 1 && line[0] == kTerminatorByte;
+}
 
 }  // namespace fi::script

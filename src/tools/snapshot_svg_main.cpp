@@ -56,25 +56,28 @@ int main(int argc, char** argv) {
   const int height = fi::platform::kRows * kCellHeight;
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
       << "\" viewBox=\"0 0 " << width << " " << height << "\">\n"
-      << "<style>text{font-family:'DejaVu Sans Mono',Consolas,monospace;font-size:14px;white-space:pre}</style>\n";
+      << "<style>text{font-family:'DejaVu Sans "
+         "Mono',Consolas,monospace;font-size:14px;white-space:pre}</style>\n";
   for (int row = 0; row < fi::platform::kRows; ++row) {
     for (int col = 0; col < fi::platform::kColumns;) {
       const int bg = (s.Attribute(col, row) >> 4) & 7;
       int end = col;
       while (end < fi::platform::kColumns && ((s.Attribute(end, row) >> 4) & 7) == bg) ++end;
       out << "<rect x=\"" << col * kCellWidth << "\" y=\"" << row * kCellHeight << "\" width=\""
-          << (end - col) * kCellWidth << "\" height=\"" << kCellHeight << "\" fill=\"" << kPalette[bg] << "\"/>\n";
+          << (end - col) * kCellWidth << "\" height=\"" << kCellHeight << "\" fill=\"" << kPalette[bg]
+          << "\"/>\n";
       col = end;
     }
   }
   for (int row = 0; row < fi::platform::kRows; ++row) {
     const std::u32string& glyphs = s.glyphs[static_cast<std::size_t>(row)];
     for (int col = 0; col < fi::platform::kColumns; ++col) {
-      const char32_t cp = col < static_cast<int>(glyphs.size()) ? glyphs[static_cast<std::size_t>(col)] : U' ';
+      const char32_t cp =
+          col < static_cast<int>(glyphs.size()) ? glyphs[static_cast<std::size_t>(col)] : U' ';
       if (cp == U' ' || cp == 0x00A0) continue;
       const int fg = s.Attribute(col, row) & 0x0F;
-      out << "<text x=\"" << col * kCellWidth << "\" y=\"" << row * kCellHeight + 12 << "\" fill=\"" << kPalette[fg]
-          << "\" textLength=\"" << kCellWidth << "\">" << Escape(cp) << "</text>\n";
+      out << "<text x=\"" << col * kCellWidth << "\" y=\"" << row * kCellHeight + 12 << "\" fill=\""
+          << kPalette[fg] << "\" textLength=\"" << kCellWidth << "\">" << Escape(cp) << "</text>\n";
     }
   }
   out << "</svg>\n";
