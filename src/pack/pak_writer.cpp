@@ -9,7 +9,7 @@ namespace fi::pack {
 
 namespace {
 
-// PKZIP 1.x wrote 1.0 for every method up to imploding.
+// The archivers of the time wrote 1.0 for every method up to imploding.
 constexpr std::uint16_t kVersion = 10;
 constexpr std::uint32_t kArchiveAttribute = 0x20;
 
@@ -140,7 +140,7 @@ void PakWriter::Finish() {
   for (const MemberRecord& m : members_) {
     Record entry;
     entry.U32(0x02014B50)
-        .U16(kVersion)  // made by MS-DOS (high byte 0), PKZIP 1.0
+        .U16(kVersion)  // made by MS-DOS (high byte 0), format version 1.0
         .U16(kVersion)
         .U16(m.flags)
         .U16(m.method)
