@@ -21,9 +21,11 @@ constexpr unsigned kMaxCodeSize = 13;
 constexpr std::size_t kShrinkBlockSize = 5 * kCodes + 2 * (kCodes - kFirstFree) + 2 * kCodes;
 
 struct ShrinkTables {
+  // Four bytes written and read as one, never in parts.
   struct Code {
     std::int16_t parent;
     std::uint8_t suffix;
+    std::uint8_t unused;
   };
   Code codes[kCodes];
   std::uint16_t children[kCodes];
@@ -39,10 +41,10 @@ constexpr unsigned kCopySlack = 16;
 class Unshrinker {
  public:
   Unshrinker(ShrinkTables& t, PackedSource& source, OutputSink& sink)
-      : t_(t), bits_(source), sink_(sink), start_(kCodes), length_(kCodes), recent_(kRecent) {
+      : t_(t), bits_(source), sink_(sink), strings_(kCodes), recent_(kRecent) {
     sink_.KeepHistory(recent_.data(), kRecent);
     for (unsigned c = 0; c < kCodes; ++c) {
-      t_.codes[c] = {-1, static_cast<std::uint8_t>(c < 256 ? c : 0)};
+      t_.codes[c] = {-1, static_cast<std::uint8_t>(c < 256 ? c : 0), 0};
       t_.children[c] = 0;
     }
     for (unsigned p = kFirstFree; p < kCodes; ++p)
@@ -66,9 +68,10 @@ class Unshrinker {
       sink_.Put(firstByte);
       length = 1;
     } else if (Defined(code)) {
-      if (length_[code] == 0 || !CopyRecent(at - start_[code], length_[code])) return false;
-      firstByte = sink_.Cursor()[-static_cast<std::ptrdiff_t>(length_[code])];
-      length = length_[code];
+      if (strings_[code].length == 0 || !CopyRecent(at - strings_[code].start, strings_[code].length))
+        return false;
+      firstByte = sink_.Cursor()[-static_cast<std::ptrdiff_t>(strings_[code].length)];
+      length = strings_[code].length;
     } else {
       if (!Known(previous) || !CopyRecent(at - lastStart_, lastLength_ + 1)) return false;
       length = lastLength_ + 1;
@@ -81,7 +84,9 @@ class Unshrinker {
   // change while it is defined, since a code with children is never
   // cleared and a defined code is never handed out again. A prefix that was
   // not defined (damaged data) leaves the new code to the table walk.
-  [[nodiscard]] bool Known(unsigned c) const { return c < 256 || (c >= kFirstFree && Defined(c) && length_[c] != 0); }
+  [[nodiscard]] bool Known(unsigned c) const {
+    return c < 256 || (c >= kFirstFree && Defined(c) && strings_[c].length != 0);
+  }
   // Copies `length` bytes that start `distance` back, when they are recent
   // enough and fit before the buffer's end; false leaves it to the walk.
   bool CopyRecent(std::uint32_t distance, std::size_t length) {
@@ -97,29 +102,35 @@ class Unshrinker {
     const unsigned c = t_.freeCodes[nextFree_ - kFirstFree];
     ++nextFree_;
     // The new string is the prefix's, as just written, and its next byte.
-    length_[c] = Known(prefix) ? static_cast<std::uint16_t>(lastLength_ + 1) : 0;
-    start_[c] = lastStart_;
-    t_.codes[c] = {static_cast<std::int16_t>(prefix), suffix};
+    strings_[c] = {lastStart_,
+                   Known(prefix) ? static_cast<std::uint16_t>(lastLength_ + 1) : std::uint16_t{0}};
+    t_.codes[c] = {static_cast<std::int16_t>(prefix), suffix, 0};
     ++t_.children[prefix];
   }
 
   // Every code without children is cleared, free ones included, and the pool
   // is refilled so that the cleared codes are handed out lowest first. A
   // parent that loses its last child here survives until the next clear.
+  //
+  // The counts that decide are all taken before any is lowered, so the
+  // cleared codes can be listed first, in increasing order, which is also
+  // their order in the pool; lowering the parents' counts afterwards in any
+  // order gives the same table.
   void PartialClear() {
     unsigned depth = 0;
     for (unsigned c = kFirstFree; c < kCodes; ++c) {
-      if (t_.children[c] == 0) work_[depth++] = static_cast<std::uint16_t>(c);
+      work_[depth] = static_cast<std::uint16_t>(c);
+      depth += t_.children[c] == 0 ? 1u : 0u;
     }
-    nextFree_ = kCodes;
-    while (depth > 0) {
-      const unsigned c = work_[--depth];
-      if (t_.codes[c].parent >= 0) --t_.children[static_cast<unsigned>(t_.codes[c].parent)];
-      t_.codes[c] = {-1, 0};
+    nextFree_ = kCodes - depth;
+    std::memcpy(t_.freeCodes + (nextFree_ - kFirstFree), work_, depth * sizeof work_[0]);
+    for (unsigned i = 0; i < depth; ++i) {
+      const unsigned c = work_[i];
+      const int parent = t_.codes[c].parent;
+      if (parent >= 0) --t_.children[static_cast<unsigned>(parent)];
+      t_.codes[c] = {-1, 0, 0};
       t_.children[c] = 0;
-      length_[c] = 0;
-      --nextFree_;
-      t_.freeCodes[nextFree_ - kFirstFree] = static_cast<std::uint16_t>(c);
+      strings_[c].length = 0;
     }
   }
 
@@ -133,8 +144,11 @@ class Unshrinker {
   std::uint16_t work_[kCodes];
   // Where each code's string was written and how long it is (0: unknown),
   // kept beside the tables, and the last string written.
-  std::vector<std::uint32_t> start_;
-  std::vector<std::uint16_t> length_;
+  struct String {
+    std::uint32_t start;
+    std::uint16_t length;
+  };
+  std::vector<String> strings_;
   std::vector<std::uint8_t> recent_;
   std::uint32_t lastStart_ = 0;
   std::uint32_t lastLength_ = 1;
@@ -164,7 +178,8 @@ Status Unshrinker::Run() {
       } else {
         return Status::kCorrupt;
       }
-    } else if (const std::uint32_t here = sink_.Count(); CopyString(code, previous, firstByte, stringLength)) {
+    } else if (const std::uint32_t here = sink_.Count();
+               CopyString(code, previous, firstByte, stringLength)) {
       AddCode(previous, firstByte);
       lastStart_ = here;
       lastLength_ = stringLength;
