@@ -180,6 +180,8 @@ Status Unshrinker::Run() {
       }
     } else if (const std::uint32_t here = sink_.Count();
                CopyString(code, previous, firstByte, stringLength)) {
+      // The copy just written is the nearest one from now on.
+      if (code >= kFirstFree && Defined(code)) strings_[code].start = here;
       AddCode(previous, firstByte);
       lastStart_ = here;
       lastLength_ = stringLength;
@@ -217,6 +219,7 @@ Status Unshrinker::Run() {
       } else {
         for (; p != top; ++p) sink_.Put(*p);
       }
+      if (code >= kFirstFree && Defined(code)) strings_[code].start = here;
       AddCode(previous, firstByte);
       lastStart_ = here;
       lastLength_ = static_cast<std::uint32_t>(length);
