@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "unpack/crc32.hpp"
 #include "unpack/explode.hpp"
 #include "unpack/pak_key.hpp"
 #include "unpack/reference_decoders.hpp"
@@ -74,14 +75,20 @@ void DecodeLiterals(benchmark::State& state) {
 }
 BENCHMARK(DecodeLiterals)->Arg(1)->Arg(0)->ArgName("table");
 
+// The output buffer's CRC as extraction takes it (folding where the processor
+// can) and zlib's, for comparison.
 void Crc32OfOutputBlock(benchmark::State& state) {
   const auto block = Noise(kIoBufferSize);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(crc32(0, block.data(), static_cast<uInt>(block.size())));
+    if (state.range(0) != 0) {
+      benchmark::DoNotOptimize(Crc32(0, block.data(), block.size()));
+    } else {
+      benchmark::DoNotOptimize(crc32(0, block.data(), static_cast<uInt>(block.size())));
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
 }
-BENCHMARK(Crc32OfOutputBlock);
+BENCHMARK(Crc32OfOutputBlock)->Arg(1)->Arg(0)->ArgName("folding");
 
 void DescrambleInputBuffer(benchmark::State& state) {
   auto block = Noise(kIoBufferSize);

@@ -1,9 +1,9 @@
 #include "unpack/packed_source.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "unpack/crc32.hpp"
 
 namespace fi::unpack {
 
@@ -39,14 +39,12 @@ bool OutputSink::Flush() {
   // After a failed write nothing more goes out; the decoder stops at its
   // next step and the member fails.
   if (failed_) return false;
-  crc_ = static_cast<std::uint32_t>(crc32(crc_, begin_, static_cast<uInt>(n)));
+  crc_ = Crc32(crc_, begin_, n);
   if (file_->Write(std::span<const std::uint8_t>(begin_, n)) != n) failed_ = true;
   return !failed_;
 }
 
-std::uint32_t OutputSink::Crc() const {
-  return static_cast<std::uint32_t>(crc32(crc_, begin_, static_cast<uInt>(Buffered())));
-}
+std::uint32_t OutputSink::Crc() const { return Crc32(crc_, begin_, Buffered()); }
 
 void SlidingWindow::Copy(unsigned distance, unsigned length) {
   if (length >= sink_->Room()) {
