@@ -51,7 +51,7 @@ TEST(Terminal, EveryEndGivesBackAUsableTerminal) {
       {"malformed script", "Enter Enter", 1},
   };
   for (const auto& c : cases) {
-    const auto dir = TempFolder("terminal-ends");
+    const auto dir = TempFolder(std::string("terminal-ends-") + (c.exitCode == 2 ? "cancel" : "malformed"));
     // The second menu is missing: Return on the first ends with the malformed-script box.
     WriteDosText(dir / "INSTALL.CFG", "Spiel\nSPIEL\nGR:\nGrafik\nVGA\n~\n°\n");
     TmuxSession tmux(dir, Installer("--no-delay --drive C=c") + "; s=$?; stty -a > stty.txt; (exit $s)");

@@ -22,6 +22,13 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
+// Each session has a server of its own; a name is never used twice, so a new
+// session cannot reach a server that is still shutting down.
+std::string NewSocketName() {
+  static int counter = 0;
+  return "fi-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
 }  // namespace
 
 std::string ShellQuote(const std::string& word) {
@@ -39,8 +46,7 @@ std::string ShellQuote(const std::string& word) {
 bool TmuxSession::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 TmuxSession::TmuxSession(const std::filesystem::path& cwd, const std::string& command, int columns, int rows)
-    : socket_("fi-e2e-" + std::to_string(getpid()) + "-" +
-              std::to_string(reinterpret_cast<std::uintptr_t>(this))) {
+    : socket_(NewSocketName()) {
   // The pane's shell records the exit status where WaitExit finds it.
   const std::string wrapped = command + "; echo \"[exit $?]\"; sleep 600";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +

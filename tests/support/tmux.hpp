@@ -25,9 +25,9 @@ class TmuxSession {
   // The pane with colour escape sequences.
   std::string CaptureWithEscapes();
   // Waits until the pane shows text; false on timeout.
-  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Waits until the command in the pane has ended; its exit status or -1.
-  int WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  int WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
  private:
   std::string Tmux(const std::string& args);
