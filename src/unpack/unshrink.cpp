@@ -16,18 +16,13 @@ constexpr unsigned kMaxCodeSize = 13;
 
 // The DOS program took CodeTable, FreeCodes and DecodeStack as 73,214 bytes;
 // the member still takes a block of that size, so a tight memory arena
-// refuses the same members. Inside it, parent and suffix sit side by side,
-// since the string walk reads both for every byte.
+// refuses the same members. The parents live beside the tables, with where
+// each code's string was last written, so that looking a code up touches one
+// entry.
 constexpr std::size_t kShrinkBlockSize = 5 * kCodes + 2 * (kCodes - kFirstFree) + 2 * kCodes;
 
 struct ShrinkTables {
-  // Four bytes written and read as one, never in parts.
-  struct Code {
-    std::int16_t parent;
-    std::uint8_t suffix;
-    std::uint8_t unused;
-  };
-  Code codes[kCodes];
+  std::uint8_t suffix[kCodes];
   std::uint16_t children[kCodes];
   std::uint16_t freeCodes[kCodes - kFirstFree];  // position p at index p - 257
 };
@@ -41,10 +36,11 @@ constexpr unsigned kCopySlack = 16;
 class Unshrinker {
  public:
   Unshrinker(ShrinkTables& t, PackedSource& source, OutputSink& sink)
-      : t_(t), bits_(source), sink_(sink), strings_(kCodes), recent_(kRecent) {
+      : t_(t), bits_(source), sink_(sink), codes_(kCodes), recent_(kRecent) {
     sink_.KeepHistory(recent_.data(), kRecent);
     for (unsigned c = 0; c < kCodes; ++c) {
-      t_.codes[c] = {-1, static_cast<std::uint8_t>(c < 256 ? c : 0), 0};
+      codes_[c] = {-1, 0, 0};
+      t_.suffix[c] = static_cast<std::uint8_t>(c < 256 ? c : 0);
       t_.children[c] = 0;
     }
     for (unsigned p = kFirstFree; p < kCodes; ++p)
@@ -68,24 +64,23 @@ class Unshrinker {
       sink_.Put(firstByte);
       length = 1;
     } else if (Defined(code)) {
-      if (strings_[code].length == 0 || !CopyRecent(at - strings_[code].start, strings_[code].length))
-        return false;
-      firstByte = sink_.Cursor()[-static_cast<std::ptrdiff_t>(strings_[code].length)];
-      length = strings_[code].length;
+      if (codes_[code].length == 0 || !CopyRecent(at - codes_[code].start, codes_[code].length)) return false;
+      firstByte = sink_.Cursor()[-static_cast<std::ptrdiff_t>(codes_[code].length)];
+      length = codes_[code].length;
     } else {
       if (!Known(previous) || !CopyRecent(at - lastStart_, lastLength_ + 1)) return false;
       length = lastLength_ + 1;
     }
     return true;
   }
-  [[nodiscard]] bool Defined(unsigned c) const { return t_.codes[c].parent >= 0; }
+  [[nodiscard]] bool Defined(unsigned c) const { return codes_[c].parent >= 0; }
   // Whether the output at start_[c] still spells code c's string. A code
   // defined on a prefix whose string is known keeps it: its chain cannot
   // change while it is defined, since a code with children is never
   // cleared and a defined code is never handed out again. A prefix that was
   // not defined (damaged data) leaves the new code to the table walk.
   [[nodiscard]] bool Known(unsigned c) const {
-    return c < 256 || (c >= kFirstFree && Defined(c) && strings_[c].length != 0);
+    return c < 256 || (c >= kFirstFree && Defined(c) && codes_[c].length != 0);
   }
   // Copies `length` bytes that start `distance` back, when they are recent
   // enough and fit before the buffer's end; false leaves it to the walk.
@@ -102,9 +97,9 @@ class Unshrinker {
     const unsigned c = t_.freeCodes[nextFree_ - kFirstFree];
     ++nextFree_;
     // The new string is the prefix's, as just written, and its next byte.
-    strings_[c] = {lastStart_,
-                   Known(prefix) ? static_cast<std::uint16_t>(lastLength_ + 1) : std::uint16_t{0}};
-    t_.codes[c] = {static_cast<std::int16_t>(prefix), suffix, 0};
+    codes_[c] = {static_cast<std::int16_t>(prefix),
+                 Known(prefix) ? static_cast<std::uint16_t>(lastLength_ + 1) : std::uint16_t{0}, lastStart_};
+    t_.suffix[c] = suffix;
     ++t_.children[prefix];
   }
 
@@ -126,11 +121,11 @@ class Unshrinker {
     std::memcpy(t_.freeCodes + (nextFree_ - kFirstFree), work_, depth * sizeof work_[0]);
     for (unsigned i = 0; i < depth; ++i) {
       const unsigned c = work_[i];
-      const int parent = t_.codes[c].parent;
+      const int parent = codes_[c].parent;
       if (parent >= 0) --t_.children[static_cast<unsigned>(parent)];
-      t_.codes[c] = {-1, 0, 0};
+      codes_[c] = {-1, 0, 0};
+      t_.suffix[c] = 0;
       t_.children[c] = 0;
-      strings_[c].length = 0;
     }
   }
 
@@ -144,11 +139,12 @@ class Unshrinker {
   std::uint16_t work_[kCodes];
   // Where each code's string was written and how long it is (0: unknown),
   // kept beside the tables, and the last string written.
-  struct String {
-    std::uint32_t start;
+  struct Code {
+    std::int16_t parent;  // -1: not defined
     std::uint16_t length;
+    std::uint32_t start;
   };
-  std::vector<String> strings_;
+  std::vector<Code> codes_;
   std::vector<std::uint8_t> recent_;
   std::uint32_t lastStart_ = 0;
   std::uint32_t lastLength_ = 1;
@@ -181,7 +177,7 @@ Status Unshrinker::Run() {
     } else if (const std::uint32_t here = sink_.Count();
                CopyString(code, previous, firstByte, stringLength)) {
       // The copy just written is the nearest one from now on.
-      if (code >= kFirstFree && Defined(code)) strings_[code].start = here;
+      if (code >= kFirstFree && Defined(code)) codes_[code].start = here;
       AddCode(previous, firstByte);
       lastStart_ = here;
       lastLength_ = stringLength;
@@ -192,7 +188,7 @@ Status Unshrinker::Run() {
       int walk = static_cast<int>(code);
       // The code about to be defined may be used at once: it stands for the
       // previous string and that string's first byte.
-      if (code >= kFirstFree && t_.codes[code].parent < 0) {
+      if (code >= kFirstFree && codes_[code].parent < 0) {
         *--p = firstByte;
         walk = static_cast<int>(previous);
       }
@@ -203,14 +199,13 @@ Status Unshrinker::Run() {
           sink_.Flush();
           return Status::kCorrupt;
         }
-        const ShrinkTables::Code entry = t_.codes[walk];
-        *--p = entry.suffix;
-        walk = entry.parent;
+        *--p = t_.suffix[walk];
+        walk = codes_[static_cast<unsigned>(walk)].parent;
       }
       // A chain through a cleared code ends on "no parent"; its first byte
       // would lie outside the table.
       if (walk < 0) return Status::kCorrupt;
-      firstByte = t_.codes[walk].suffix;
+      firstByte = t_.suffix[walk];
       *--p = firstByte;
       const auto length = static_cast<std::size_t>(top - p);
       if (length < sink_.Room()) {
@@ -219,7 +214,7 @@ Status Unshrinker::Run() {
       } else {
         for (; p != top; ++p) sink_.Put(*p);
       }
-      if (code >= kFirstFree && Defined(code)) strings_[code].start = here;
+      if (code >= kFirstFree && Defined(code)) codes_[code].start = here;
       AddCode(previous, firstByte);
       lastStart_ = here;
       lastLength_ = static_cast<std::uint32_t>(length);
