@@ -66,7 +66,7 @@ void DecodeLiterals(benchmark::State& state) {
     BitReader bits(source);
     CodeTree tree(slots.data(), 256);
     if (tree.Read(bits) != Status::kOk) state.SkipWithError("tree refused");
-    const CodeTable codes(tree);
+    const CodeTable<12> codes(tree);
     int sum = 0;
     for (int i = 0; i < 1'000'000; ++i) sum += table ? codes.Decode(bits) : tree.Decode(bits);
     benchmark::DoNotOptimize(sum);

@@ -94,26 +94,6 @@ Status CodeTree::Read(BitReader& bits) {
   return Status::kOk;
 }
 
-CodeTable::CodeTable(const CodeTree& tree) : tree_(tree) {
-  for (unsigned index = 0; index < (1u << kBits); ++index) {
-    int node = tree.Root();
-    Entry e{static_cast<std::int16_t>(node), kBits, kInner};
-    for (unsigned j = 0; j < kBits; ++j) {
-      node = tree.Child(node, (index >> j) & 1u);
-      if (node < 0) {
-        e = {-1, static_cast<std::uint8_t>(j + 1), kEmpty};
-        break;
-      }
-      if (node <= tree.LeafLimit()) {
-        e = {static_cast<std::int16_t>(node), static_cast<std::uint8_t>(j + 1), kSymbol};
-        break;
-      }
-      e.value = static_cast<std::int16_t>(node);
-    }
-    entries_[index] = e;
-  }
-}
-
 Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, TableMemory& memory) {
   const bool bigWindow = (flags & 0x02) != 0;
   const bool literalTree = (flags & 0x04) != 0;
@@ -140,9 +120,10 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
   if (const Status s = distances.Read(bits); s != Status::kOk) return s;
   // The lookup tables are the decoder's own working memory, not blocks of
   // the member: the blocks taken stay the ones above.
-  const CodeTable lengthCodes(lengths);
-  const CodeTable distanceCodes(distances);
-  std::optional<CodeTable> literalCodes;
+  // Longer literal tables gain nothing measurable: most codes fit in 9 bits.
+  const CodeTable<9> lengthCodes(lengths);
+  const CodeTable<9> distanceCodes(distances);
+  std::optional<CodeTable<9>> literalCodes;
   if (literalTree) literalCodes.emplace(*literals);
 
   SlidingWindow window(windowBytes.get(), windowSize, sink);

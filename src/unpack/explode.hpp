@@ -39,14 +39,33 @@ class CodeTree {
   int nextNode_;
 };
 
-// The first kBits bits of every code looked up at once. Decoding the same
+// The first `Bits` bits of every code looked up at once. Decoding the same
 // symbols as the tree, one bit per step, it takes the bits the same single-bit
 // reads would, also up to an empty slot; near the end of the data, where the
 // next 16 bits are not all buffered, it walks the tree itself.
+template <unsigned Bits>
 class CodeTable {
  public:
-  static constexpr unsigned kBits = 9;
-  explicit CodeTable(const CodeTree& tree);
+  static constexpr unsigned kBits = Bits;
+  explicit CodeTable(const CodeTree& tree) : tree_(tree) {
+    for (unsigned index = 0; index < (1u << kBits); ++index) {
+      int node = tree.Root();
+      Entry e{static_cast<std::int16_t>(node), kBits, kInner};
+      for (unsigned j = 0; j < kBits; ++j) {
+        node = tree.Child(node, (index >> j) & 1u);
+        if (node < 0) {
+          e = {-1, static_cast<std::uint8_t>(j + 1), kEmpty};
+          break;
+        }
+        if (node <= tree.LeafLimit()) {
+          e = {static_cast<std::int16_t>(node), static_cast<std::uint8_t>(j + 1), kSymbol};
+          break;
+        }
+        e.value = static_cast<std::int16_t>(node);
+      }
+      entries_[index] = e;
+    }
+  }
 
   int Decode(BitReader& bits) const {
     if (!bits.Ensure(16)) [[unlikely]]

@@ -218,8 +218,10 @@ struct BitRegisters {
     avail += 8 * n;
   }
   // Group, ReadOneBit and TakeSingleBits of BitReader, with the bits there.
+  // The count is kept without branches: which way it goes depends on the
+  // data and would be guessed wrong half the time.
   unsigned Group(unsigned k) {
-    if (count < 8) count += 8;
+    count += count < 8 ? 8u : 0u;
     const auto v = static_cast<unsigned>(bits) & ((1u << k) - 1);
     bits >>= k;
     avail -= k;
@@ -227,16 +229,16 @@ struct BitRegisters {
     return v;
   }
   unsigned OneBit() {
-    if (count == 0) count = 8;
+    count = (count == 0 ? 8u : count) - 1;
     const auto bit = static_cast<unsigned>(bits) & 1u;
     bits >>= 1;
     --avail;
-    --count;
     return bit;
   }
+  // n single bits: the count runs down, refilled by 8 each time it is empty.
   void TakeSingleBits(unsigned n) {
-    if (n > count) count += (n - count + 7) & ~7u;
-    count -= n;
+    const unsigned left = count - n;
+    count = n > count ? left & 7u : left;
     bits >>= n;
     avail -= n;
   }
