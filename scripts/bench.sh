@@ -144,7 +144,7 @@ for m in store shrink implode-8k-lit; do
 done
 
 if [ "$quick" != 1 ]; then
-  # 500 MB: the members of a 25 MB archive twenty times over. The reader
+  # About 500 MB: the members of a 25 MB archive over and over. The reader
   # goes strictly from the front and stops at the central directory
   # signature, so copies of the local headers and data, then the signature,
   # make a valid archive for it (not for the other tools, whose central
@@ -154,15 +154,16 @@ if [ "$quick" != 1 ]; then
     size=$(wc -c <"$a")
     cd_offset=$(od -An -tu4 -j $((size - 6)) -N4 "$a" | tr -d ' ')
     big=$work/big-$m.zip
-    for ((i = 0; i < 20; i++)); do head -c "$cd_offset" "$a"; done >"$big"
+    copies=$(((500 * 1048576 + cd_offset - 1) / cd_offset))
+    for ((i = 0; i < copies; i++)); do head -c "$cd_offset" "$a"; done >"$big"
     printf 'PK\001\002' >>"$big"
     start=$(now_us)
     mem=$(peak "$pak" test --plain -q "$big")
     end=$(now_us)
     rc=0
     "$pak" test --plain -q "$big" >/dev/null 2>&1 || rc=$?
-    printf '%-22s %10s   (%s MB, test %s ms, exit %s)\n' "$m (500 MB)" "$mem" "$(($(wc -c <"$big") / 1048576))" \
-      "$(ms $((end - start)))" "$rc"
+    printf '%-22s %10s   (%s MB archive, %s MB of members, test %s ms, exit %s)\n' "$m (500 MB)" "$mem" \
+      "$(($(wc -c <"$big") / 1048576))" "$((copies * corpus_bytes / 1048576))" "$(ms $((end - start)))" "$rc"
     rm -f "$big"
   done
 fi
