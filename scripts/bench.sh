@@ -157,11 +157,11 @@ if [ "$quick" != 1 ]; then
     copies=$(((500 * 1048576 + cd_offset - 1) / cd_offset))
     for ((i = 0; i < copies; i++)); do head -c "$cd_offset" "$a"; done >"$big"
     printf 'PK\001\002' >>"$big"
-    start=$(now_us)
-    mem=$(peak "$pak" test --plain -q "$big")
-    end=$(now_us)
     rc=0
-    "$pak" test --plain -q "$big" >/dev/null 2>&1 || rc=$?
+    start=$(now_us)
+    /usr/bin/time -f %M -o "$work/mem" "$pak" test --plain -q "$big" >/dev/null 2>&1 || rc=$?
+    end=$(now_us)
+    mem=$(tail -1 "$work/mem")
     printf '%-22s %10s   (%s MB archive, %s MB of members, test %s ms, exit %s)\n' "$m (500 MB)" "$mem" \
       "$(($(wc -c <"$big") / 1048576))" "$((copies * corpus_bytes / 1048576))" "$(ms $((end - start)))" "$rc"
     rm -f "$big"
