@@ -1,9 +1,13 @@
 // Start-up and shutdown through the built installer, headless.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "support/run.hpp"
 
 using namespace fi::e2e;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -81,4 +85,46 @@ TEST(StartUp, CtrlBreakAtAKeyReadWritesCaretCAndEndsWith255) {
   EXPECT_TRUE(RowHas(last, 9, "Version 1.0") || RowHas(last, 8, "Version 1.0") ||
               RowHas(last, 7, "Version 1.0"));
   EXPECT_EQ(last.cursor.row, 1);
+}
+
+TEST(StartUp, BadHostCommandLinesEndWith64) {
+  const auto dir = TempFolder("startup-usage");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},       {"--pak-key", "1234"}, {"--fault", "13:X"},
+      {"--drive", "=x"}, {"--headless"},        {"--headless", "--keys", "<Nope>"},
+  };
+  for (const auto& args : cases) {
+    const auto r = fi::e2e::Run(FI_INSTALLER, dir, args);
+    EXPECT_EQ(r.exitCode, 64) << args[0];
+    EXPECT_NE(r.err.find("floppy-install: "), std::string::npos) << args[0];
+  }
+}
+
+TEST(StartUp, TheArchiveKeyIsASetting) {
+  const auto dir = TempFolder("startup-key");
+  fs::create_directories(dir / "c");
+  std::string script = "Schluesselprobe\nPROBE\n";
+  for (const char* label : {"GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"}) {
+    script += std::string(label) + "\nTitel\nEintrag\n~\n°\n";
+  }
+  script += "DFREE:\nA 0\n°\nMFREE:\nA 0\n°\nDISK:\n%P A 1 DATEN\n°\n";
+  WriteDosText(dir / "INSTALL.CFG", script);
+  std::ofstream(dir / "INHALT.TXT") << "geheim";
+  const std::string key(64, 'a');
+  const auto pak = fi::e2e::Run(FI_PAK, dir, {"create", "-q", "--key", key, "DATEN.PAK", "INHALT.TXT"});
+  ASSERT_EQ(pak.exitCode, 0) << pak.err;
+  const std::string keys = "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
+  const std::vector<std::string> drives = {"--drive", "A=.", "--drive", "C=" + (dir / "c").string()};
+
+  auto args = drives;
+  args.insert(args.end(), {"--pak-key", key});
+  const auto good = RunHeadless(dir, keys, args);
+  EXPECT_EQ(good.exitCode, 0) << good.err;
+  EXPECT_EQ(ReadFile(dir / "c" / "VALDORIN" / "PROBE" / "INHALT.TXT"), "geheim");
+
+  fs::remove_all(dir / "c");
+  fs::create_directories(dir / "c");
+  const auto wrong = RunHeadless(dir, keys, drives);  // the built-in key
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_NE(wrong.Find("Fehler in gepackter Datei!"), nullptr);
 }
