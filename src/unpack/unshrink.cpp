@@ -64,11 +64,11 @@ class Unshrinker {
       sink_.Put(firstByte);
       length = 1;
     } else if (Defined(code)) {
-      if (codes_[code].length == 0 || !CopyRecent(at - codes_[code].start, codes_[code].length)) return false;
-      firstByte = sink_.Cursor()[-static_cast<std::ptrdiff_t>(codes_[code].length)];
+      if (codes_[code].length == 0 || !CopyRecent(at - codes_[code].start, codes_[code].length, &firstByte))
+        return false;
       length = codes_[code].length;
     } else {
-      if (!Known(previous) || !CopyRecent(at - lastStart_, lastLength_ + 1)) return false;
+      if (!Known(previous) || !CopyRecent(at - lastStart_, lastLength_ + 1, nullptr)) return false;
       length = lastLength_ + 1;
     }
     return true;
@@ -84,8 +84,14 @@ class Unshrinker {
   }
   // Copies `length` bytes that start `distance` back, when they are recent
   // enough and fit before the buffer's end; false leaves it to the walk.
-  bool CopyRecent(std::uint32_t distance, std::size_t length) {
+  // `first` receives the first byte, read from where it is copied from.
+  bool CopyRecent(std::uint32_t distance, std::size_t length, std::uint8_t* first) {
     if (distance > kRecent || length + kCopySlack >= sink_.Room()) return false;
+    if (first != nullptr) {
+      const std::uint32_t buffered = sink_.Buffered();
+      *first = distance <= buffered ? sink_.Cursor()[-static_cast<std::ptrdiff_t>(distance)]
+                                    : recent_[(sink_.Count() - distance) & (kRecent - 1)];
+    }
     CopyBackWithSlack(sink_.Cursor(), sink_.Buffered(), sink_.Count(), recent_.data(), kRecent - 1, distance,
                       static_cast<unsigned>(length));
     sink_.Advance(length);
@@ -123,9 +129,10 @@ class Unshrinker {
       const unsigned c = work_[i];
       const int parent = codes_[c].parent;
       if (parent >= 0) --t_.children[static_cast<unsigned>(parent)];
+      // Its own count is 0 already: no cleared code is the parent of
+      // another, since a defined child keeps its parent's count above 0.
       codes_[c] = {-1, 0, 0};
       t_.suffix[c] = 0;
-      t_.children[c] = 0;
     }
   }
 
