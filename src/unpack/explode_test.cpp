@@ -12,7 +12,7 @@ using testing::Bytes;
 using testing::Decode;
 
 // Decodes symbols from `stream` with the tree described by `description`.
-std::vector<int> DecodeWith(const Bytes& description, unsigned symbols, BitWriter stream, int count,
+std::vector<int> DecodeWith(const Bytes& description, unsigned symbols, const BitWriter& stream, int count,
                             Status* built = nullptr) {
   BitWriter w;
   w.Bytes8(description);

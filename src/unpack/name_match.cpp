@@ -41,21 +41,16 @@ std::string ExtensionPart(std::string_view path) {
 }
 
 bool WildcardMatch(std::string_view a, std::string_view b) {
-  bool ok;
-  if (a.empty() && b.empty()) {
-    ok = true;
-  } else if (a.empty()) {
-    ok = b.front() == '*';
-  } else if (b.empty()) {
-    ok = a.front() == '*';
-  } else {
-    ok = true;
-  }
+  // An empty side matches only a side that starts with a star.
+  bool ok = true;
+  if (a.empty() != b.empty()) ok = (a.empty() ? b : a).front() == '*';
   std::size_t i = 0;
   std::size_t j = 0;
   while (ok) {
     if (i >= a.size() || j >= b.size()) break;
-    if (a[i] == '?' || b[j] == '?') {
+    // A "?" takes any character, a star on the other side included, so it is
+    // tested before the stars; equal characters then step the same way.
+    if (a[i] == '?' || b[j] == '?') {  // NOLINT(bugprone-branch-clone)
       ++i;
       ++j;
     } else if (a[i] == '*') {
