@@ -105,7 +105,12 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
   TableBlock<std::int16_t> lengthSlots(memory, 4 * 64);
   TableBlock<std::int16_t> literalSlots(memory, literalTree ? 4 * 256 : 0);
   TableBlock<std::uint8_t> windowBytes(memory, windowSize);
-  if (!distanceSlots.ok() || !lengthSlots.ok() || (literalTree && !literalSlots.ok()) || !windowBytes.ok()) {
+  // The work table of bit lengths, symbols and codes (256 entries of four
+  // bytes) is taken as its own block as well, so that a tight memory arena
+  // refuses the same members as it always did.
+  TableBlock<std::uint32_t> lengthEntries(memory, 256);
+  if (!distanceSlots.ok() || !lengthSlots.ok() || (literalTree && !literalSlots.ok()) || !windowBytes.ok() ||
+      !lengthEntries.ok()) {
     return Status::kNoMemory;
   }
   BitReader bits(source);
