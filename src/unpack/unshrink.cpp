@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -107,6 +108,7 @@ class Unshrinker {
                  Known(prefix) ? static_cast<std::uint16_t>(lastLength_ + 1) : std::uint16_t{0}, lastStart_};
     t_.suffix[c] = suffix;
     ++t_.children[prefix];
+    parents_[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
   }
 
   // Every code without children is cleared, free ones included, and the pool
@@ -117,18 +119,31 @@ class Unshrinker {
   // cleared codes can be listed first, in increasing order, which is also
   // their order in the pool; lowering the parents' counts afterwards in any
   // order gives the same table.
+  //
+  // A stream that clears whenever the table is full clears more and more
+  // often as the parents pile up, each time freeing only a few hundred
+  // codes; the list comes from the parents' bit map, so a clear costs what
+  // it frees and not a pass over all 8,192 counts.
   void PartialClear() {
     unsigned depth = 0;
-    for (unsigned c = kFirstFree; c < kCodes; ++c) {
-      work_[depth] = static_cast<std::uint16_t>(c);
-      depth += t_.children[c] == 0 ? 1u : 0u;
+    for (unsigned w = kFirstFree / 64; w < kCodes / 64; ++w) {
+      std::uint64_t leaves = ~parents_[w];
+      if (w == kFirstFree / 64) leaves &= ~std::uint64_t{0} << (kFirstFree % 64);
+      for (; leaves != 0; leaves &= leaves - 1)
+        work_[depth++] = static_cast<std::uint16_t>(w * 64 + static_cast<unsigned>(std::countr_zero(leaves)));
     }
     nextFree_ = kCodes - depth;
     std::memcpy(t_.freeCodes + (nextFree_ - kFirstFree), work_, depth * sizeof work_[0]);
     for (unsigned i = 0; i < depth; ++i) {
       const unsigned c = work_[i];
       const int parent = codes_[c].parent;
-      if (parent >= 0) --t_.children[static_cast<unsigned>(parent)];
+      if (parent >= 0) {
+        // Without a branch: whether the parent has children left is data,
+        // and guessed wrong often.
+        const auto p = static_cast<unsigned>(parent);
+        const unsigned left = --t_.children[p];
+        parents_[p / 64] &= ~(std::uint64_t{left == 0} << (p % 64));
+      }
       // Its own count is 0 already: no cleared code is the parent of
       // another, since a defined child keeps its parent's count above 0.
       codes_[c] = {-1, 0, 0};
@@ -144,6 +159,8 @@ class Unshrinker {
   // the top down and ends up in reading order.
   std::uint8_t string_[kCodes + 1];
   std::uint16_t work_[kCodes];
+  // Bit c set: code c has children (its count above 0).
+  std::uint64_t parents_[kCodes / 64] = {};
   // Where each code's string was written and how long it is (0: unknown),
   // kept beside the tables, and the last string written.
   struct Code {
