@@ -127,12 +127,14 @@ TEST_F(ChecksTest, MemoryWarningJaGoesOnNeinEnds) {
   UseSections({}, {"A 512"});
   Keys("<Left><Enter>");  // NEIN is preselected; Left moves to JA
   EXPECT_EQ(Run([&] { CheckMemory(context()); }), std::nullopt);
-  const std::vector<std::string> warning = {"WARNUNG:",
+  // Every element a converted literal: clang 14 crashes on a list that mixes
+  // them with plain string literals.
+  const std::vector<std::string> warning = {"WARNUNG:"_cp,
                                             "Es steht nicht genügent freier"_cp,
                                             "Hauptspeicher zur Verfügung"_cp,
                                             "Benötigt:    524288 Bytes"_cp,
-                                            "Vorhanden:   500000 Bytes",
-                                            "Trotzdem weiter?",
+                                            "Vorhanden:   500000 Bytes"_cp,
+                                            "Trotzdem weiter?"_cp,
                                             "JA   ▄    NEIN  ▄"_cp};
   EXPECT_EQ(BoxLines(AtKey(0)), warning);
 
