@@ -98,6 +98,95 @@ class Unshrinker {
     sink_.Advance(length);
     return true;
   }
+  // The codes whose strings are copied, with the bits in registers, for as
+  // long as the chunk holds the bytes of the next code and the buffer has
+  // room for a byte: nothing then can fill the buffer, fail a write, reach
+  // the member's size or take filler, so the checks of the main loop hold
+  // without being made. Returns the first code read and not handled (a
+  // control code, one that needs the table walk, or any code once the input
+  // or the room runs short), for the main loop. The same steps as the main
+  // loop's, on copies of the state in locals: every byte stored through a
+  // pointer could otherwise alias the members and have them reloaded.
+  unsigned RunCopies(unsigned code, unsigned codeSize, unsigned& previousOut, std::uint8_t& firstByteOut) {
+    PackedSource& source = bits_.Source();
+    const std::uint8_t* in = source.Position();
+    const std::uint8_t* const inEnd = in + source.Buffered();
+    BitRegisters r(bits_.Save());
+    std::uint8_t* const start = sink_.Cursor();
+    std::uint8_t* out = start;
+    std::uint8_t* const stop = start + sink_.Room();
+    const std::uint8_t* const bufferStart = sink_.BufferStart();
+    const std::uint32_t base = sink_.Count() - sink_.Buffered();
+    Code* const codes = codes_.data();
+    const std::uint8_t* const recent = recent_.data();
+    std::uint8_t* const suffix = t_.suffix;
+    std::uint16_t* const children = t_.children;
+    const std::uint16_t* const freeCodes = t_.freeCodes;
+    std::uint64_t* const parents = parents_;
+    unsigned previous = previousOut;
+    std::uint8_t first = firstByteOut;
+    std::uint32_t lastStart = lastStart_;
+    std::uint32_t lastLength = lastLength_;
+    unsigned nextFree = nextFree_;
+    const auto known = [codes](unsigned c) {
+      return c < 256 || (c >= kFirstFree && codes[c].parent >= 0 && codes[c].length != 0);
+    };
+    while (code != kClearCode && inEnd - in >= 8 && stop - out > 1) {
+      const auto buffered = static_cast<std::uint32_t>(out - bufferStart);
+      const std::uint32_t here = base + buffered;
+      std::uint32_t length = 1;
+      if (code < 256) {
+        first = static_cast<std::uint8_t>(code);
+        *out++ = first;
+      } else {
+        const Code e = codes[code];
+        std::uint32_t distance = 0;
+        if (e.parent >= 0) {
+          if (e.length == 0) break;
+          distance = here - e.start;
+          length = e.length;
+        } else {
+          // Undefined: the previous string and its first byte, which
+          // `first` still holds.
+          if (!known(previous)) break;
+          distance = here - lastStart;
+          length = lastLength + 1;
+        }
+        if (distance > kRecent || length + kCopySlack >= static_cast<std::size_t>(stop - out)) break;
+        if (e.parent >= 0)
+          first = distance <= buffered ? out[-static_cast<std::ptrdiff_t>(distance)]
+                                       : recent[(here - distance) & (kRecent - 1)];
+        CopyBackWithSlack(out, buffered, here, recent, kRecent - 1, distance, length);
+        out += length;
+        if (e.parent >= 0) codes[code].start = here;
+      }
+      if (nextFree < kCodes) {
+        const unsigned c = freeCodes[nextFree - kFirstFree];
+        ++nextFree;
+        codes[c] = {static_cast<std::int16_t>(previous),
+                    known(previous) ? static_cast<std::uint16_t>(lastLength + 1) : std::uint16_t{0},
+                    lastStart};
+        suffix[c] = first;
+        ++children[previous];
+        parents[previous / 64] |= std::uint64_t{1} << (previous % 64);
+      }
+      lastStart = here;
+      lastLength = length;
+      previous = code;
+      r.TopUp(in);
+      const unsigned low = r.Group(8);
+      code = (r.Group(codeSize - 8) << 8) | low;
+    }
+    sink_.Advance(static_cast<std::size_t>(out - start));
+    bits_.Restore(r.State());
+    source.Skip(static_cast<std::size_t>(in - source.Position()));
+    previousOut = previous;
+    firstByteOut = first;
+    lastStart_ = lastStart;
+    lastLength_ = lastLength;
+    nextFree_ = nextFree;
+    return code;
+  }
   // A table that is full defines nothing until the next partial clear.
   void AddCode(unsigned prefix, std::uint8_t suffix) {
     if (nextFree_ >= kCodes) return;
@@ -186,6 +275,7 @@ Status Unshrinker::Run() {
   while (!sink_.Done()) {
     if (bits_.Overrun()) return Status::kCorrupt;
     if (sink_.Failed()) return Status::kWriteFailed;
+    code = RunCopies(code, codeSize, previous, firstByte);
     if (code == kClearCode) {
       const unsigned s = bits_.ReadBits(codeSize);
       if (s == 1) {
