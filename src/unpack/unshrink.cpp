@@ -46,6 +46,8 @@ class Unshrinker {
     }
     for (unsigned p = kFirstFree; p < kCodes; ++p)
       t_.freeCodes[p - kFirstFree] = static_cast<std::uint16_t>(p);
+    for (unsigned b = 0; b < 256; ++b)
+      std::memset(literals_ + kCopySlack * b, static_cast<int>(b), kCopySlack);
   }
 
   ~Unshrinker() { sink_.KeepHistory(nullptr, 0); }
@@ -131,34 +133,44 @@ class Unshrinker {
     const auto known = [codes](unsigned c) {
       return c < 256 || (c >= kFirstFree && codes[c].parent >= 0 && codes[c].length != 0);
     };
-    while (code != kClearCode && inEnd - in >= 8 && stop - out > 1) {
+    while (code != kClearCode && inEnd - in >= 8 && stop - out > 2 * kCopySlack) {
       const auto buffered = static_cast<std::uint32_t>(out - bufferStart);
       const std::uint32_t here = base + buffered;
-      std::uint32_t length = 1;
-      if (code < 256) {
-        first = static_cast<std::uint8_t>(code);
-        *out++ = first;
-      } else {
-        const Code e = codes[code];
-        std::uint32_t distance = 0;
-        if (e.parent >= 0) {
-          if (e.length == 0) break;
-          distance = here - e.start;
-          length = e.length;
-        } else {
-          // Undefined: the previous string and its first byte, which
-          // `first` still holds.
-          if (!known(previous)) break;
-          distance = here - lastStart;
-          length = lastLength + 1;
-        }
-        if (distance > kRecent || length + kCopySlack >= static_cast<std::size_t>(stop - out)) break;
-        if (e.parent >= 0)
-          first = distance <= buffered ? out[-static_cast<std::ptrdiff_t>(distance)]
-                                       : recent[(here - distance) & (kRecent - 1)];
+      const Code e = codes[code];
+      const std::uint32_t distance = here - e.start;
+      // Most codes are a byte, or a defined string of up to 16 bytes at
+      // least 16 back in the buffer: one move of 16 bytes either way, from
+      // the row of the byte or from the string's last place, chosen without
+      // a branch, since which of the two comes next is anyone's guess.
+      const bool literal = code < 256;
+      const bool plain = literal || (e.parent >= 0 && e.length != 0 && e.length <= kCopySlack &&
+                                     distance >= kCopySlack && distance <= buffered);
+      std::uint32_t length = literal ? 1u : e.length;
+      if (plain) [[likely]] {
+        const std::uint8_t* const from = literal ? literals_ + kCopySlack * code : out - distance;
+        first = *from;
+        std::memcpy(out, from, kCopySlack);
+        out += length;
+        // A byte code's place is never read: storing it spares a branch.
+        codes[code].start = here;
+      } else if (e.parent >= 0) {
+        if (e.length == 0 || distance > kRecent ||
+            length + kCopySlack >= static_cast<std::size_t>(stop - out))
+          break;
+        first = distance <= buffered ? out[-static_cast<std::ptrdiff_t>(distance)]
+                                     : recent[(here - distance) & (kRecent - 1)];
         CopyBackWithSlack(out, buffered, here, recent, kRecent - 1, distance, length);
         out += length;
-        if (e.parent >= 0) codes[code].start = here;
+        codes[code].start = here;
+      } else {
+        // Undefined: the previous string and its first byte, which `first`
+        // still holds.
+        if (!known(previous)) break;
+        length = lastLength + 1;
+        const std::uint32_t back = here - lastStart;
+        if (back > kRecent || length + kCopySlack >= static_cast<std::size_t>(stop - out)) break;
+        CopyBackWithSlack(out, buffered, here, recent, kRecent - 1, back, length);
+        out += length;
       }
       if (nextFree < kCodes) {
         const unsigned c = freeCodes[nextFree - kFirstFree];
@@ -248,6 +260,8 @@ class Unshrinker {
   // the top down and ends up in reading order.
   std::uint8_t string_[kCodes + 1];
   std::uint16_t work_[kCodes];
+  // Row b: byte b, then bytes that the next output overwrites.
+  std::uint8_t literals_[256 * kCopySlack];
   // Bit c set: code c has children (its count above 0).
   std::uint64_t parents_[kCodes / 64] = {};
   // Where each code's string was written and how long it is (0: unknown),
