@@ -138,16 +138,24 @@ class Unshrinker {
       const std::uint32_t here = base + buffered;
       const Code e = codes[code];
       const std::uint32_t distance = here - e.start;
-      // Most codes are a byte, or a defined string of up to 16 bytes at
-      // least 16 back in the buffer: one move of 16 bytes either way, from
-      // the row of the byte or from the string's last place, chosen without
-      // a branch, since which of the two comes next is anyone's guess.
+      // Most codes are a byte, or a defined string of up to 16 bytes that
+      // lies wholly in the buffer at least 16 back, or wholly in the recent
+      // output before it: one move of 16 bytes from the row of the byte or
+      // from the string's last place, chosen without a branch, since which
+      // of them comes next is anyone's guess. A code with a known length is
+      // defined (clearing a code zeroes both), and the tests are combined
+      // without short cuts, which would be branches too.
       const bool literal = code < 256;
-      const bool plain = literal || (e.parent >= 0 && e.length != 0 && e.length <= kCopySlack &&
-                                     distance >= kCopySlack && distance <= buffered);
+      const std::uint32_t at = (here - distance) & (kRecent - 1);
+      const bool inBuffer = (distance >= kCopySlack) & (distance <= buffered);
+      const bool inRecent = (distance > buffered) & (distance <= kRecent) &
+                            (distance - buffered >= e.length) & (at <= kRecent - kCopySlack);
+      const bool plain = literal | ((e.length - 1u < kCopySlack) & (inBuffer | inRecent));
       std::uint32_t length = literal ? 1u : e.length;
       if (plain) [[likely]] {
-        const std::uint8_t* const from = literal ? literals_ + kCopySlack * code : out - distance;
+        const std::uint8_t* const from = literal    ? literals_ + kCopySlack * code
+                                         : inBuffer ? out - distance
+                                                    : recent + at;
         first = *from;
         std::memcpy(out, from, kCopySlack);
         out += length;
