@@ -17,14 +17,14 @@ constexpr unsigned kMaxCodeSize = 13;
 
 // The DOS program took CodeTable, FreeCodes and DecodeStack as 73,214 bytes;
 // the member still takes a block of that size, so a tight memory arena
-// refuses the same members. The parents live beside the tables, with where
-// each code's string was last written, so that looking a code up touches one
-// entry.
+// refuses the same members. Where each code's string was last written and
+// how long it is live beside the tables, so that copying a code's string
+// touches one entry.
 constexpr std::size_t kShrinkBlockSize = 5 * kCodes + 2 * (kCodes - kFirstFree) + 2 * kCodes;
 
 struct ShrinkTables {
   std::uint8_t suffix[kCodes];
-  std::uint16_t children[kCodes];
+  std::int16_t parent[kCodes];                   // -1: not defined
   std::uint16_t freeCodes[kCodes - kFirstFree];  // position p at index p - 257
 };
 static_assert(sizeof(ShrinkTables) <= kShrinkBlockSize);
@@ -40,9 +40,9 @@ class Unshrinker {
       : t_(t), bits_(source), sink_(sink), codes_(kCodes), recent_(kRecent) {
     sink_.KeepHistory(recent_.data(), kRecent);
     for (unsigned c = 0; c < kCodes; ++c) {
-      codes_[c] = {-1, 0, 0};
+      codes_[c] = {0, 0};
       t_.suffix[c] = static_cast<std::uint8_t>(c < 256 ? c : 0);
-      t_.children[c] = 0;
+      t_.parent[c] = -1;
     }
     for (unsigned p = kFirstFree; p < kCodes; ++p)
       t_.freeCodes[p - kFirstFree] = static_cast<std::uint16_t>(p);
@@ -76,7 +76,7 @@ class Unshrinker {
     }
     return true;
   }
-  [[nodiscard]] bool Defined(unsigned c) const { return codes_[c].parent >= 0; }
+  [[nodiscard]] bool Defined(unsigned c) const { return t_.parent[c] >= 0; }
   // Whether the output at start_[c] still spells code c's string. A code
   // defined on a prefix whose string is known keeps it: its chain cannot
   // change while it is defined, since a code with children is never
@@ -122,16 +122,16 @@ class Unshrinker {
     Code* const codes = codes_.data();
     const std::uint8_t* const recent = recent_.data();
     std::uint8_t* const suffix = t_.suffix;
-    std::uint16_t* const children = t_.children;
+    std::int16_t* const parent = t_.parent;
     const std::uint16_t* const freeCodes = t_.freeCodes;
-    std::uint64_t* const parents = parents_;
     unsigned previous = previousOut;
     std::uint8_t first = firstByteOut;
     std::uint32_t lastStart = lastStart_;
     std::uint32_t lastLength = lastLength_;
     unsigned nextFree = nextFree_;
     const auto known = [codes](unsigned c) {
-      return c < 256 || (c >= kFirstFree && codes[c].parent >= 0 && codes[c].length != 0);
+      // A known length means a defined code: clearing a code zeroes both.
+      return c < 256 || (c >= kFirstFree && codes[c].length != 0);
     };
     while (code != kClearCode && inEnd - in >= 8 && stop - out > 2 * kCopySlack) {
       const auto buffered = static_cast<std::uint32_t>(out - bufferStart);
@@ -161,7 +161,7 @@ class Unshrinker {
         out += length;
         // A byte code's place is never read: storing it spares a branch.
         codes[code].start = here;
-      } else if (e.parent >= 0) {
+      } else if (parent[code] >= 0) {
         if (e.length == 0 || distance > kRecent ||
             length + kCopySlack >= static_cast<std::size_t>(stop - out))
           break;
@@ -183,12 +183,10 @@ class Unshrinker {
       if (nextFree < kCodes) {
         const unsigned c = freeCodes[nextFree - kFirstFree];
         ++nextFree;
-        codes[c] = {static_cast<std::int16_t>(previous),
-                    known(previous) ? static_cast<std::uint16_t>(lastLength + 1) : std::uint16_t{0},
+        codes[c] = {known(previous) ? static_cast<std::uint16_t>(lastLength + 1) : std::uint16_t{0},
                     lastStart};
         suffix[c] = first;
-        ++children[previous];
-        parents[previous / 64] |= std::uint64_t{1} << (previous % 64);
+        parent[c] = static_cast<std::int16_t>(previous);
       }
       lastStart = here;
       lastLength = length;
@@ -213,50 +211,45 @@ class Unshrinker {
     const unsigned c = t_.freeCodes[nextFree_ - kFirstFree];
     ++nextFree_;
     // The new string is the prefix's, as just written, and its next byte.
-    codes_[c] = {static_cast<std::int16_t>(prefix),
-                 Known(prefix) ? static_cast<std::uint16_t>(lastLength_ + 1) : std::uint16_t{0}, lastStart_};
+    codes_[c] = {Known(prefix) ? static_cast<std::uint16_t>(lastLength_ + 1) : std::uint16_t{0}, lastStart_};
     t_.suffix[c] = suffix;
-    ++t_.children[prefix];
-    parents_[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
+    t_.parent[c] = static_cast<std::int16_t>(prefix);
   }
 
   // Every code without children is cleared, free ones included, and the pool
   // is refilled so that the cleared codes are handed out lowest first. A
   // parent that loses its last child here survives until the next clear.
   //
-  // The counts that decide are all taken before any is lowered, so the
-  // cleared codes can be listed first, in increasing order, which is also
-  // their order in the pool; lowering the parents' counts afterwards in any
-  // order gives the same table.
-  //
-  // A stream that clears whenever the table is full clears more and more
-  // often as the parents pile up, each time freeing only a few hundred
-  // codes; the list comes from the parents' bit map, so a clear costs what
-  // it frees and not a pass over all 8,192 counts.
+  // Which codes have children is taken from the parents of all codes before
+  // any is cleared, and kept as a bit map rather than a count per code kept
+  // up at every new code: a stream that clears whenever the table is full
+  // clears every few thousand codes, and lowering counts code by code was a
+  // fifth of the decoding time.
   void PartialClear() {
+    std::uint64_t hasChildren[kCodes / 64] = {};
+    for (unsigned c = kFirstFree; c < kCodes; ++c) {
+      // Without a branch: "no parent" sets no bit.
+      const int p = t_.parent[c];
+      const unsigned at = static_cast<unsigned>(p) & (kCodes - 1);
+      hasChildren[at / 64] |= std::uint64_t{p >= 0} << (at % 64);
+    }
+    std::uint64_t leaves[kCodes / 64];
     unsigned depth = 0;
-    for (unsigned w = kFirstFree / 64; w < kCodes / 64; ++w) {
-      std::uint64_t leaves = ~parents_[w];
-      if (w == kFirstFree / 64) leaves &= ~std::uint64_t{0} << (kFirstFree % 64);
-      for (; leaves != 0; leaves &= leaves - 1)
-        work_[depth++] = static_cast<std::uint16_t>(w * 64 + static_cast<unsigned>(std::countr_zero(leaves)));
+    for (unsigned w = 0; w < kCodes / 64; ++w) {
+      leaves[w] = w < kFirstFree / 64 ? 0 : ~hasChildren[w];
+      if (w == kFirstFree / 64) leaves[w] &= ~std::uint64_t{0} << (kFirstFree % 64);
+      depth += static_cast<unsigned>(std::popcount(leaves[w]));
     }
     nextFree_ = kCodes - depth;
-    std::memcpy(t_.freeCodes + (nextFree_ - kFirstFree), work_, depth * sizeof work_[0]);
-    for (unsigned i = 0; i < depth; ++i) {
-      const unsigned c = work_[i];
-      const int parent = codes_[c].parent;
-      if (parent >= 0) {
-        // Without a branch: whether the parent has children left is data,
-        // and guessed wrong often.
-        const auto p = static_cast<unsigned>(parent);
-        const unsigned left = --t_.children[p];
-        parents_[p / 64] &= ~(std::uint64_t{left == 0} << (p % 64));
+    std::uint16_t* pool = t_.freeCodes + (nextFree_ - kFirstFree);
+    for (unsigned w = kFirstFree / 64; w < kCodes / 64; ++w) {
+      for (std::uint64_t left = leaves[w]; left != 0; left &= left - 1) {
+        const unsigned c = w * 64 + static_cast<unsigned>(std::countr_zero(left));
+        *pool++ = static_cast<std::uint16_t>(c);
+        codes_[c] = {0, 0};
+        t_.parent[c] = -1;
+        t_.suffix[c] = 0;
       }
-      // Its own count is 0 already: no cleared code is the parent of
-      // another, since a defined child keeps its parent's count above 0.
-      codes_[c] = {-1, 0, 0};
-      t_.suffix[c] = 0;
     }
   }
 
@@ -270,12 +263,9 @@ class Unshrinker {
   std::uint16_t work_[kCodes];
   // Row b: byte b, then bytes that the next output overwrites.
   std::uint8_t literals_[256 * kCopySlack];
-  // Bit c set: code c has children (its count above 0).
-  std::uint64_t parents_[kCodes / 64] = {};
   // Where each code's string was written and how long it is (0: unknown),
   // kept beside the tables, and the last string written.
   struct Code {
-    std::int16_t parent;  // -1: not defined
     std::uint16_t length;
     std::uint32_t start;
   };
@@ -324,7 +314,7 @@ Status Unshrinker::Run() {
       int walk = static_cast<int>(code);
       // The code about to be defined may be used at once: it stands for the
       // previous string and that string's first byte.
-      if (code >= kFirstFree && codes_[code].parent < 0) {
+      if (code >= kFirstFree && t_.parent[code] < 0) {
         *--p = firstByte;
         walk = static_cast<int>(previous);
       }
@@ -336,7 +326,7 @@ Status Unshrinker::Run() {
           return Status::kCorrupt;
         }
         *--p = t_.suffix[walk];
-        walk = codes_[static_cast<unsigned>(walk)].parent;
+        walk = t_.parent[static_cast<unsigned>(walk)];
       }
       // A chain through a cleared code ends on "no parent"; its first byte
       // would lie outside the table.
