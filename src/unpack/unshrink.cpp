@@ -260,7 +260,6 @@ class Unshrinker {
   // A string is gathered from its last byte backwards, so it is filled from
   // the top down and ends up in reading order.
   std::uint8_t string_[kCodes + 1];
-  std::uint16_t work_[kCodes];
   // Row b: byte b, then bytes that the next output overwrites.
   std::uint8_t literals_[256 * kCopySlack];
   // Where each code's string was written and how long it is (0: unknown),
