@@ -22,9 +22,7 @@ TEST(Archives, EveryMethodFromTheSecondDiskAfterTheDiskPrompt) {
   for (const auto& d : {disk1, disk2, later, root / "c", root / "src"}) fs::create_directories(d);
 
   std::string script = "Methodenprobe\nPROBE\n";
-  for (const char* label : {"GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"}) {
-    script += std::string(label) + "\nTitel\nEintrag\n~\n°\n";
-  }
+  script += OneEntryMenus();
   script += "DFREE:\nA 0\n°\nMFREE:\nA 0\n°\nDISK:\n";
   std::vector<std::pair<std::string, std::string>> files;  // name, contents
   for (int i = 0; i < 10; ++i) {

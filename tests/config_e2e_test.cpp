@@ -25,9 +25,7 @@ fs::path Distribution(const std::string& name, const Config& config = {}) {
   fs::create_directories(root / "disk1");
   fs::create_directories(root / "c");
   std::string script = std::string("Konfigurationsprobe\nPROBE\n") + kGraphics;
-  for (const char* label : {"SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"}) {
-    script += std::string(label) + "\nTitel\nEintrag\n~\n°\n";
-  }
+  script += OneEntryMenus(kGraphics);
   script += "DFREE:\n" + config.dfree + "\n°\nMFREE:\n" + config.mfree + "\n°\nDISK:\n°\n";
   WriteDosText(root / "disk1" / "INSTALL.CFG", script);
   return root;

@@ -12,12 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every menu has one entry, so Return confirms each of the eight screens
-// before the installation: six menus, the path dialog and the summary.
-const std::string kToInstallation = "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
-
-std::string Menu(const std::string& label) { return label + "\nTitel\nEintrag\n~\n°\n"; }
-
 struct Distribution {
   fs::path disk;
   fs::path c;
@@ -33,7 +27,7 @@ Distribution MakeDistribution(const std::string& name, const std::string& diskLi
   fs::create_directories(d.disk);
   fs::create_directories(d.c);
   std::string script = "Fehlerprobe\nPROBE\n";
-  for (const char* label : {"GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"}) script += Menu(label);
+  script += OneEntryMenus();
   script += "DFREE:\nA 1000\n°\nMFREE:\nA 1\n°\nDISK:\n" + diskLines + "°\n";
   WriteDosText(d.disk / "INSTALL.CFG", script);
   // Larger than the 64,000-byte copy buffer, so it moves in several blocks.

@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kToInstallation = "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
-
 struct Member {
   std::string name;
   std::uint16_t method = 0;
@@ -73,9 +71,7 @@ Setup Distribution(const std::string& name, const std::string& disk, const std::
   fs::create_directories(s.disk);
   fs::create_directories(s.c);
   std::string script = "Feindprobe\nPROBE\n" + menus;
-  for (const char* label : {"GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"}) {
-    if (menus.find(label) == std::string::npos) script += std::string(label) + "\nTitel\nEintrag\n~\n°\n";
-  }
+  script += OneEntryMenus(menus);
   script += "DFREE:\nA 0\n°\nMFREE:\nA 0\n°\nDISK:\n" + disk + "°\n";
   WriteDosText(s.disk / "INSTALL.CFG", script);
   return s;

@@ -104,16 +104,14 @@ TEST(StartUp, TheArchiveKeyIsASetting) {
   const auto dir = TempFolder("startup-key");
   fs::create_directories(dir / "c");
   std::string script = "Schluesselprobe\nPROBE\n";
-  for (const char* label : {"GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"}) {
-    script += std::string(label) + "\nTitel\nEintrag\n~\n°\n";
-  }
+  script += OneEntryMenus();
   script += "DFREE:\nA 0\n°\nMFREE:\nA 0\n°\nDISK:\n%P A 1 DATEN\n°\n";
   WriteDosText(dir / "INSTALL.CFG", script);
   std::ofstream(dir / "INHALT.TXT") << "geheim";
   const std::string key(64, 'a');
   const auto pak = fi::e2e::Run(FI_PAK, dir, {"create", "-q", "--key", key, "DATEN.PAK", "INHALT.TXT"});
   ASSERT_EQ(pak.exitCode, 0) << pak.err;
-  const std::string keys = "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
+  const std::string keys = kToInstallation + "<Enter>";
   const std::vector<std::string> drives = {"--drive", "A=.", "--drive", "C=" + (dir / "c").string()};
 
   auto args = drives;

@@ -77,9 +77,7 @@ TEST(Terminal, AProgramOfAnELineGetsTheTerminalAndTheScreenComesBack) {
   std::filesystem::create_directories(disk);
   std::filesystem::create_directories(dir / "c");
   std::string script = "Programmprobe\nPROBE\n";
-  for (const char* label : {"GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"}) {
-    script += std::string(label) + "\nTitel\nEintrag\n~\n°\n";
-  }
+  script += OneEntryMenus();
   script +=
       "DFREE:\nA 0\n°\nMFREE:\nA 0\n°\nDISK:\n"
       "%E A @echo Hallo vom Programm; read antwort; echo $antwort > ANTWORT.TXT\n°\n"

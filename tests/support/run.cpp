@@ -116,6 +116,14 @@ void WriteDosText(const std::filesystem::path& file, const std::string& utf8) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
+std::string OneEntryMenus(const std::string& given) {
+  std::string script;
+  for (const char* label : {"GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"}) {
+    if (given.find(label) == std::string::npos) script += std::string(label) + "\nTitel\nEintrag\n~\n°\n";
+  }
+  return script;
+}
+
 bool RowHas(const platform::Snapshot& s, int row, const std::string& text) {
   return s.Text(row).find(text) != std::string::npos;
 }

@@ -37,6 +37,13 @@ std::filesystem::path TempFolder(const std::string& name);
 void WriteDosText(const std::filesystem::path& file, const std::string& utf8);
 std::string ReadFile(const std::filesystem::path& file);
 
+// The six option menus with one entry each ("Eintrag" under the title
+// "Titel"), leaving out those whose labels `given` already holds.
+std::string OneEntryMenus(const std::string& given = "");
+// Return on each screen before such a script installs: the six menus, the
+// path dialog and the summary.
+inline const std::string kToInstallation = "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
+
 // Whether the screen row contains the UTF-8 text.
 bool RowHas(const platform::Snapshot& s, int row, const std::string& text);
 
