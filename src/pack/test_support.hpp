@@ -2,31 +2,15 @@
 // Decoding through the project's own decoders, for the round-trip tests and
 // fuzz targets: packed bytes in memory, decoded bytes into memory.
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "pack/encode.hpp"
 #include "unpack/decoders.hpp"
+#include "unpack/host_streams.hpp"
+#include "unpack/test_support.hpp"
 
 namespace fi::pack::testing {
-
-class MemoryFile final : public unpack::OutputFile {
- public:
-  std::size_t Write(std::span<const std::uint8_t> data) override {
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    return data.size();
-  }
-  void SetDosTime(std::uint16_t, std::uint16_t) override {}
-  void Close() override {}
-  std::vector<std::uint8_t> bytes;
-};
-
-class HeapMemory final : public unpack::TableMemory {
- public:
-  void* Take(std::size_t bytes) override { return std::malloc(bytes); }
-  void GiveBack(void* block) override { std::free(block); }
-};
 
 struct Decoded {
   unpack::Status status = unpack::Status::kOk;
@@ -38,10 +22,10 @@ struct Decoded {
 inline Decoded DecodeMember(const EncodedMember& member, std::uint32_t size) {
   unpack::MemoryFeed feed(member.data);
   unpack::PackedSource source(feed);
-  MemoryFile file;
+  unpack::testing::VectorFile file;
   std::vector<std::uint8_t> buffer(unpack::kIoBufferSize);
   unpack::OutputSink sink(buffer, file, size);
-  HeapMemory memory;
+  unpack::HeapTableMemory memory;
   Decoded d;
   switch (member.method) {
     case 0:
