@@ -15,9 +15,9 @@ struct Item {
 
 }  // namespace
 
-std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint64_t> frequencies, int max_length) {
+std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint64_t> frequencies, int maxLength) {
   const std::size_t n = frequencies.size();
-  assert(n >= 2 && (std::size_t{1} << max_length) >= n);
+  assert(n >= 2 && (std::size_t{1} << maxLength) >= n);
   std::vector<std::uint16_t> order(n);
   std::iota(order.begin(), order.end(), std::uint16_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -27,7 +27,7 @@ std::vector<std::uint8_t> LimitedCodeLengths(std::span<const std::uint64_t> freq
   for (const std::uint16_t s : order) leaves.push_back({frequencies[s], {s}});
 
   std::vector<Item> list = leaves;
-  for (int level = 1; level < max_length; ++level) {
+  for (int level = 1; level < maxLength; ++level) {
     std::vector<Item> packages;
     for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
       Item p{list[i].weight + list[i + 1].weight, std::move(list[i].symbols)};

@@ -29,8 +29,8 @@ struct Tree {
   std::vector<std::uint8_t> lengths;
   std::vector<std::uint16_t> codes;
 
-  explicit Tree(std::vector<std::uint8_t> bit_lengths)
-      : lengths(std::move(bit_lengths)), codes(lengths.size()) {
+  explicit Tree(std::vector<std::uint8_t> bitLengths)
+      : lengths(std::move(bitLengths)), codes(lengths.size()) {
     // Sorted by bit length, then symbol; codes are handed out from the end of
     // that order, so longer codes get the smaller values and among equal
     // lengths the greater symbol gets the smaller code.
@@ -40,12 +40,12 @@ struct Tree {
                      [&](std::uint16_t a, std::uint16_t b) { return lengths[a] < lengths[b]; });
     std::uint16_t code = 0;
     std::uint16_t increment = 0;
-    int last_length = 0;
+    int lastLength = 0;
     for (std::size_t i = order.size(); i-- > 0;) {
       const int len = lengths[order[i]];
       code = static_cast<std::uint16_t>(code + increment);
-      if (len != last_length) {
-        last_length = len;
+      if (len != lastLength) {
+        lastLength = len;
         increment = static_cast<std::uint16_t>(1U << (kMaxBits - len));
       }
       codes[order[i]] = static_cast<std::uint16_t>(code >> (kMaxBits - len));
@@ -72,17 +72,17 @@ struct Tree {
 
 struct Layout {
   std::size_t window;
-  int low_bits;
+  int lowBits;
   std::size_t minimum;
-  std::size_t max_length;
+  std::size_t maxLength;
 };
 
 Layout LayoutOf(ImplodeOptions options) {
   Layout l{};
-  l.window = options.large_window ? 8192 : 4096;
-  l.low_bits = options.large_window ? 7 : 6;
-  l.minimum = options.literal_tree ? 3 : 2;
-  l.max_length = l.minimum + 63 + 255;
+  l.window = options.largeWindow ? 8192 : 4096;
+  l.lowBits = options.largeWindow ? 7 : 6;
+  l.minimum = options.literalTree ? 3 : 2;
+  l.maxLength = l.minimum + 63 + 255;
   return l;
 }
 
@@ -100,9 +100,9 @@ struct CostModel {
   std::array<std::uint32_t, kDistanceSymbols> distance{};
 };
 
-CostModel GuessedCosts(bool literal_tree) {
+CostModel GuessedCosts(bool literalTree) {
   CostModel m;
-  m.literal.fill(literal_tree ? 7 : 9);
+  m.literal.fill(literalTree ? 7 : 9);
   for (std::size_t s = 0; s < kLengthSymbols; ++s)
     m.length[s] = s < 8 ? 3 + static_cast<std::uint32_t>(s) / 2 : 7;
   for (std::size_t s = 0; s < kDistanceSymbols; ++s) m.distance[s] = s < 4 ? 3 : 6;
@@ -119,8 +119,8 @@ CostModel CostsOf(const Tree* literal, const Tree& length, const Tree& distance)
 
 std::uint32_t CopyCost(const CostModel& m, const Layout& layout, const Match& match) {
   const std::size_t sym = std::min<std::size_t>(match.length - layout.minimum, 63);
-  return 1 + static_cast<std::uint32_t>(layout.low_bits) +
-         m.distance[(match.distance - 1) >> layout.low_bits] + m.length[sym] + (sym == 63 ? 8 : 0);
+  return 1 + static_cast<std::uint32_t>(layout.lowBits) + m.distance[(match.distance - 1) >> layout.lowBits] +
+         m.length[sym] + (sym == 63 ? 8 : 0);
 }
 
 std::uint32_t LiteralCost(const CostModel& m, std::span<const std::uint8_t> bytes) {
@@ -133,8 +133,8 @@ std::uint32_t LiteralCost(const CostModel& m, std::span<const std::uint8_t> byte
 // than its bytes as literals, and is put off by one byte when a longer copy
 // starts there.
 std::vector<Token> Parse(std::span<const std::uint8_t> data, const Layout& layout, const CostModel& costs) {
-  MatchFinder finder(data, layout.window, layout.max_length, 256);
-  const auto best_at = [&](std::size_t pos) {
+  MatchFinder finder(data, layout.window, layout.maxLength, 256);
+  const auto bestAt = [&](std::size_t pos) {
     Match m = finder.Longest(pos);
     if (layout.minimum == 2 && m.length < 2) m = finder.Pair(pos);
     if (m.length >= layout.minimum &&
@@ -147,11 +147,11 @@ std::vector<Token> Parse(std::span<const std::uint8_t> data, const Layout& layou
   std::optional<Match> ahead;
   std::size_t pos = 0;
   while (pos < data.size()) {
-    const Match here = ahead ? *ahead : best_at(pos);
+    const Match here = ahead ? *ahead : bestAt(pos);
     ahead.reset();
     finder.Insert(pos);
     if (here.length >= layout.minimum) {
-      const Match next = pos + 1 < data.size() ? best_at(pos + 1) : Match{};
+      const Match next = pos + 1 < data.size() ? bestAt(pos + 1) : Match{};
       if (next.length <= here.length) {
         tokens.push_back(
             {static_cast<std::uint16_t>(here.length), static_cast<std::uint16_t>(here.distance), 0});
@@ -174,7 +174,7 @@ Frequencies Count(const std::vector<Token>& tokens, const Layout& layout) {
       ++f.literal[t.literal];
     } else {
       ++f.length[std::min<std::size_t>(t.length - layout.minimum, 63)];
-      ++f.distance[(t.distance - 1U) >> layout.low_bits];
+      ++f.distance[(t.distance - 1U) >> layout.lowBits];
     }
   }
   return f;
@@ -189,20 +189,19 @@ std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeOpt
   // Two parses: the first with guessed costs gives the statistics for a
   // first set of trees, the second decides copies against those trees, and
   // the trees sent are built from what the second parse produced.
-  std::vector<Token> tokens = Parse(data, layout, GuessedCosts(options.literal_tree));
+  std::vector<Token> tokens = Parse(data, layout, GuessedCosts(options.literalTree));
   Frequencies f = Count(tokens, layout);
   {
     const std::optional<Tree> literal =
-        options.literal_tree ? std::optional<Tree>(Tree(LimitedCodeLengths(f.literal, kMaxBits)))
-                             : std::nullopt;
+        options.literalTree ? std::optional<Tree>(Tree(LimitedCodeLengths(f.literal, kMaxBits)))
+                            : std::nullopt;
     const Tree length(LimitedCodeLengths(f.length, kMaxBits));
     const Tree distance(LimitedCodeLengths(f.distance, kMaxBits));
     tokens = Parse(data, layout, CostsOf(literal ? &*literal : nullptr, length, distance));
     f = Count(tokens, layout);
   }
-  const std::optional<Tree> literal = options.literal_tree
-                                          ? std::optional<Tree>(Tree(LimitedCodeLengths(f.literal, kMaxBits)))
-                                          : std::nullopt;
+  const std::optional<Tree> literal =
+      options.literalTree ? std::optional<Tree>(Tree(LimitedCodeLengths(f.literal, kMaxBits))) : std::nullopt;
   const Tree length(LimitedCodeLengths(f.length, kMaxBits));
   const Tree distance(LimitedCodeLengths(f.distance, kMaxBits));
 
@@ -210,7 +209,7 @@ std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeOpt
   if (literal) literal->Describe(out);
   length.Describe(out);
   distance.Describe(out);
-  const std::uint32_t low_mask = (1U << layout.low_bits) - 1;
+  const std::uint32_t lowMask = (1U << layout.lowBits) - 1;
   for (const Token& t : tokens) {
     if (t.length == 0) {
       out.PutBit(1);
@@ -223,8 +222,8 @@ std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeOpt
     }
     const std::uint32_t d = t.distance - 1U;
     out.PutBit(0);
-    out.Put(d & low_mask, layout.low_bits);
-    distance.Put(out, d >> layout.low_bits);
+    out.Put(d & lowMask, layout.lowBits);
+    distance.Put(out, d >> layout.lowBits);
     const std::size_t sym = std::min<std::size_t>(t.length - layout.minimum, 63);
     length.Put(out, sym);
     if (sym == 63) out.Put(static_cast<std::uint32_t>(t.length - layout.minimum - 63), 8);

@@ -6,12 +6,12 @@
 namespace fi::pack {
 
 struct ImplodeOptions {
-  bool large_window = false;  // general purpose flag bit 1: 8 KB window
-  bool literal_tree = false;  // flag bit 2: three trees, minimum match 3
+  bool largeWindow = false;  // general purpose flag bit 1: 8 KB window
+  bool literalTree = false;  // flag bit 2: three trees, minimum match 3
 };
 
 inline std::uint16_t ImplodeFlags(ImplodeOptions options) {
-  return static_cast<std::uint16_t>((options.large_window ? 2 : 0) | (options.literal_tree ? 4 : 0));
+  return static_cast<std::uint16_t>((options.largeWindow ? 2 : 0) | (options.literalTree ? 4 : 0));
 }
 
 // Method 6. Input must not be empty: the exploder decodes one literal or copy

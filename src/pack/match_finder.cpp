@@ -8,12 +8,12 @@ namespace {
 constexpr int kHashBits = 15;
 }
 
-MatchFinder::MatchFinder(std::span<const std::uint8_t> data, std::size_t max_distance, std::size_t max_length,
-                         int max_chain)
+MatchFinder::MatchFinder(std::span<const std::uint8_t> data, std::size_t maxDistance, std::size_t maxLength,
+                         int maxChain)
     : data_(data),
-      max_distance_(max_distance),
-      max_length_(max_length),
-      max_chain_(max_chain),
+      maxDistance_(maxDistance),
+      maxLength_(maxLength),
+      maxChain_(maxChain),
       head_(std::size_t{1} << kHashBits, kNone),
       prev_(data.size(), kNone),
       pair_(std::size_t{1} << 16, kNone) {}
@@ -37,12 +37,12 @@ void MatchFinder::Insert(std::size_t pos) {
 Match MatchFinder::Longest(std::size_t pos) const {
   Match best;
   if (pos + 2 >= data_.size()) return best;
-  const std::size_t limit = std::min(max_length_, data_.size() - pos);
+  const std::size_t limit = std::min(maxLength_, data_.size() - pos);
   const std::uint8_t* here = data_.data() + pos;
-  int chain = max_chain_;
+  int chain = maxChain_;
   for (std::uint32_t cand = head_[Hash(pos)]; cand != kNone && chain-- > 0; cand = prev_[cand]) {
     const std::size_t distance = pos - cand;
-    if (distance > max_distance_) break;
+    if (distance > maxDistance_) break;
     const std::uint8_t* there = data_.data() + cand;
     if (there[best.length] != here[best.length] || there[0] != here[0]) continue;
     std::size_t len = 0;
@@ -58,7 +58,7 @@ Match MatchFinder::Longest(std::size_t pos) const {
 Match MatchFinder::Pair(std::size_t pos) const {
   if (pos + 1 >= data_.size()) return {};
   const std::uint32_t cand = pair_[(std::size_t{data_[pos]} << 8) | data_[pos + 1]];
-  if (cand == kNone || pos - cand > max_distance_) return {};
+  if (cand == kNone || pos - cand > maxDistance_) return {};
   return {2, pos - cand};
 }
 

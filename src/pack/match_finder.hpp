@@ -17,8 +17,8 @@ struct Match {
 
 class MatchFinder {
  public:
-  MatchFinder(std::span<const std::uint8_t> data, std::size_t max_distance, std::size_t max_length,
-              int max_chain);
+  MatchFinder(std::span<const std::uint8_t> data, std::size_t maxDistance, std::size_t maxLength,
+              int maxChain);
 
   // Positions must be inserted in increasing order, each exactly once, and
   // a search at a position happens before that position is inserted.
@@ -31,9 +31,9 @@ class MatchFinder {
   std::uint32_t Hash(std::size_t pos) const;
 
   std::span<const std::uint8_t> data_;
-  std::size_t max_distance_;
-  std::size_t max_length_;
-  int max_chain_;
+  std::size_t maxDistance_;
+  std::size_t maxLength_;
+  int maxChain_;
   std::vector<std::uint32_t> head_;
   std::vector<std::uint32_t> prev_;
   std::vector<std::uint32_t> pair_;

@@ -38,8 +38,8 @@ bool IsNameChar(char c) {
 
 }  // namespace
 
-std::optional<std::string> DosName(std::string_view base_name) {
-  std::string name(base_name);
+std::optional<std::string> DosName(std::string_view baseName) {
+  std::string name(baseName);
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -124,7 +124,7 @@ const MemberRecord& PakWriter::Add(const std::string& name, DosStamp stamp,
       .U16(m.stamp.time)
       .U16(m.stamp.date)
       .U32(m.crc)
-      .U32(m.compressed_size)
+      .U32(m.compressedSize)
       .U32(m.size)
       .U16(static_cast<std::uint32_t>(m.name.size()))
       .U16(0)
@@ -136,7 +136,7 @@ const MemberRecord& PakWriter::Add(const std::string& name, DosStamp stamp,
 }
 
 void PakWriter::Finish() {
-  const std::uint64_t directory_offset = offset_;
+  const std::uint64_t directoryOffset = offset_;
   for (const MemberRecord& m : members_) {
     Record entry;
     entry.U32(0x02014B50)
@@ -147,7 +147,7 @@ void PakWriter::Finish() {
         .U16(m.stamp.time)
         .U16(m.stamp.date)
         .U32(m.crc)
-        .U32(m.compressed_size)
+        .U32(m.compressedSize)
         .U32(m.size)
         .U16(static_cast<std::uint32_t>(m.name.size()))
         .U16(0)
@@ -155,7 +155,7 @@ void PakWriter::Finish() {
         .U16(0)
         .U16(0)
         .U32(kArchiveAttribute)
-        .U32(m.header_offset)
+        .U32(m.headerOffset)
         .Text(m.name);
     Write(entry.Bytes());
   }
@@ -167,8 +167,8 @@ void PakWriter::Finish() {
       .U16(0)
       .U16(count)
       .U16(count)
-      .U32(static_cast<std::uint32_t>(offset_ - directory_offset))
-      .U32(static_cast<std::uint32_t>(directory_offset))
+      .U32(static_cast<std::uint32_t>(offset_ - directoryOffset))
+      .U32(static_cast<std::uint32_t>(directoryOffset))
       .U16(0);
   Write(end.Bytes());
   out_.flush();

@@ -31,7 +31,7 @@ inline constexpr std::uint64_t kMaxMemberSize = 0x7FFFFFFF;
 
 // The DOS name of a host file's base name: upper-cased, and only when it is
 // a valid 8.3 name that is not a device; nothing otherwise.
-std::optional<std::string> DosName(std::string_view base_name);
+std::optional<std::string> DosName(std::string_view baseName);
 
 struct DosStamp {
   std::uint16_t time = 0;
@@ -48,9 +48,9 @@ struct MemberRecord {
   std::uint16_t flags;
   DosStamp stamp;
   std::uint32_t crc;
-  std::uint32_t compressed_size;
+  std::uint32_t compressedSize;
   std::uint32_t size;
-  std::uint32_t header_offset;
+  std::uint32_t headerOffset;
 };
 
 class PakWriter {

@@ -97,8 +97,8 @@ TEST(PakWriterTest, WritesScrambledHeadersDirectoryAndEndRecord) {
   EXPECT_EQ(U32(s, directory), 0x02014B50U);
   EXPECT_EQ(U32(s, directory + 42), 0U);  // local header offset of the first member
   EXPECT_EQ(s.substr(directory + 46, 9), "SPIEL.DAT");
-  const std::size_t next_entry = directory + 46 + 9;
-  EXPECT_EQ(U32(s, next_entry + 42), second);
+  const std::size_t nextEntry = directory + 46 + 9;
+  EXPECT_EQ(U32(s, nextEntry + 42), second);
 }
 
 TEST(PakWriterTest, RefusesANameGivenTwice) {

@@ -28,14 +28,14 @@ int FollowerIndexBits(int n) {
 // above 256.
 std::vector<std::uint8_t> FedBytes(std::span<const std::uint8_t> data, int factor) {
   const int shift = 8 - factor;
-  const std::size_t field_max = (std::size_t{1} << shift) - 1;
-  const std::size_t max_distance = std::size_t{256} << factor;
-  const std::size_t max_length = field_max + 255 + 3;
+  const std::size_t fieldMax = (std::size_t{1} << shift) - 1;
+  const std::size_t maxDistance = std::size_t{256} << factor;
+  const std::size_t maxLength = fieldMax + 255 + 3;
   // Three-byte repeats cost as many fed bytes as the three literals and code
   // worse, so the shortest repeat worth sending is four bytes.
   constexpr std::size_t kMinLength = 4;
 
-  MatchFinder finder(data, max_distance, max_length, 128);
+  MatchFinder finder(data, maxDistance, maxLength, 128);
   std::vector<std::uint8_t> fed;
   fed.reserve(data.size() + data.size() / 8);
   std::optional<Match> ahead;
@@ -48,11 +48,11 @@ std::vector<std::uint8_t> FedBytes(std::span<const std::uint8_t> data, int facto
       // One step of lazy matching: a longer repeat one byte on wins.
       const Match next = pos + 1 < data.size() ? finder.Longest(pos + 1) : Match{};
       if (next.length <= here.length) {
-        const std::size_t field = std::min(here.length - 3, field_max);
+        const std::size_t field = std::min(here.length - 3, fieldMax);
         const std::size_t high = (here.distance - 1) >> 8;
         fed.push_back(kMarker);
         fed.push_back(static_cast<std::uint8_t>((high << shift) | field));
-        if (field == field_max) fed.push_back(static_cast<std::uint8_t>(here.length - 3 - field_max));
+        if (field == fieldMax) fed.push_back(static_cast<std::uint8_t>(here.length - 3 - fieldMax));
         fed.push_back(static_cast<std::uint8_t>((here.distance - 1) & 0xFF));
         const std::size_t end = pos + here.length;
         for (++pos; pos < end; ++pos) finder.Insert(pos);
@@ -98,21 +98,21 @@ std::vector<std::uint8_t> Reduce(std::span<const std::uint8_t> data, int factor)
     std::uint64_t total = 0;
     for (const auto n : row) total += n;
     // Cost in bits of the set's description plus every byte that follows c.
-    std::uint64_t best_cost = total * 8;
-    int best_n = 0;
+    std::uint64_t bestCost = total * 8;
+    int bestN = 0;
     std::uint64_t inside = 0;
     for (int n = 1; n <= kMaxFollowers && row[order[n - 1]] > 0; ++n) {
       inside += row[order[n - 1]];
       const std::uint64_t cost =
           8 * static_cast<std::uint64_t>(n) + inside * (1 + FollowerIndexBits(n)) + (total - inside) * 9;
-      if (cost < best_cost) {
-        best_cost = cost;
-        best_n = n;
+      if (cost < bestCost) {
+        bestCost = cost;
+        bestN = n;
       }
     }
-    sets[c].bytes.assign(order.begin(), order.begin() + best_n);
+    sets[c].bytes.assign(order.begin(), order.begin() + bestN);
     sets[c].index.fill(-1);
-    for (int i = 0; i < best_n; ++i) sets[c].index[order[i]] = i;
+    for (int i = 0; i < bestN; ++i) sets[c].index[order[i]] = i;
   }
 
   BitWriter out;

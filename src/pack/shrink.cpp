@@ -25,11 +25,11 @@ class Table {
     for (int p = kFirstFree; p < kCodes; ++p) pool_[p] = p;
   }
 
-  bool Full() const { return next_free_ >= kCodes; }
+  bool Full() const { return nextFree_ >= kCodes; }
 
   void Add(int prefix, std::uint8_t suffix) {
     if (Full()) return;
-    const int c = pool_[next_free_++];
+    const int c = pool_[nextFree_++];
     parent_[c] = prefix;
     suffix_[c] = suffix;
     ++children_[prefix];
@@ -46,7 +46,7 @@ class Table {
     for (int c = kFirstFree; c < kCodes; ++c) {
       if (children_[c] == 0) stack.push_back(c);
     }
-    next_free_ = kCodes;
+    nextFree_ = kCodes;
     while (!stack.empty()) {
       const int c = stack.back();
       stack.pop_back();
@@ -58,7 +58,7 @@ class Table {
       parent_[c] = -1;
       suffix_[c] = 0;
       children_[c] = 0;
-      pool_[--next_free_] = c;
+      pool_[--nextFree_] = c;
     }
   }
 
@@ -71,7 +71,7 @@ class Table {
   std::vector<std::uint8_t> suffix_;
   std::vector<std::uint16_t> children_;
   std::vector<int> pool_;
-  int next_free_ = kFirstFree;
+  int nextFree_ = kFirstFree;
   std::unordered_map<std::uint32_t, int> lookup_;
 };
 
@@ -81,7 +81,7 @@ std::vector<std::uint8_t> Shrink(std::span<const std::uint8_t> data) {
   assert(!data.empty());
   BitWriter out;
   Table table;
-  int code_size = 9;
+  int codeSize = 9;
   int previous = -1;
   std::size_t pos = 0;
   while (pos < data.size()) {
@@ -89,8 +89,8 @@ std::vector<std::uint8_t> Shrink(std::span<const std::uint8_t> data) {
       // The old archivers cleared as soon as the table was full; clearing
       // first lets the pending entry (previous, next byte) still be made.
       if (table.Full()) {
-        out.Put(kControl, code_size);
-        out.Put(2, code_size);
+        out.Put(kControl, codeSize);
+        out.Put(2, codeSize);
         table.PartialClear();
       }
       // The unshrinker makes this entry only after it has decoded the next
@@ -107,13 +107,13 @@ std::vector<std::uint8_t> Shrink(std::span<const std::uint8_t> data) {
       code = child;
       ++pos;
     }
-    while (code >= (1 << code_size)) {
-      assert(code_size < kMaxCodeSize);
-      out.Put(kControl, code_size);
-      out.Put(1, code_size);
-      ++code_size;
+    while (code >= (1 << codeSize)) {
+      assert(codeSize < kMaxCodeSize);
+      out.Put(kControl, codeSize);
+      out.Put(1, codeSize);
+      ++codeSize;
     }
-    out.Put(static_cast<std::uint32_t>(code), code_size);
+    out.Put(static_cast<std::uint32_t>(code), codeSize);
     previous = code;
   }
   return std::move(out).Finish();

@@ -123,7 +123,7 @@ void WriteArchive(const Options& options, const std::vector<Source>& sources, st
       const pack::EncodedMember encoded = pack::EncodeMember(data, options.method);
       const pack::MemberRecord& m = writer.Add(s.name, s.stamp, data, encoded);
       if (!options.quiet) {
-        out << "  " << m.name << "  method " << m.method << "  " << m.size << " -> " << m.compressed_size
+        out << "  " << m.name << "  method " << m.method << "  " << m.size << " -> " << m.compressedSize
             << "\n";
       }
     }
@@ -150,14 +150,14 @@ int CreateCommand(const Args& args, std::ostream& out, std::ostream& err) {
   Options options;
   bool plain = false;
   bool keyed = false;
-  bool options_end = false;
+  bool optionsEnd = false;
   std::vector<std::string> words;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (options_end || a.empty() || a[0] != '-' || a == "-") {
+    if (optionsEnd || a.empty() || a[0] != '-' || a == "-") {
       words.push_back(a);
     } else if (a == "--") {
-      options_end = true;
+      optionsEnd = true;
     } else if (a == "-m" || a == "--key") {
       if (i + 1 >= args.size()) return Usage(err, a + " needs a value");
       const std::string& value = args[++i];
