@@ -134,5 +134,94 @@ TEST(FastDecoders, AgreeWithTheReferenceOnNoise) {
   }
 }
 
+// A tree description of the given bit lengths, symbol 0 first: runs of up
+// to 16 equal lengths per byte, the byte count less one in front.
+Bytes Description(const std::vector<unsigned>& lengths) {
+  Bytes out(1);
+  for (std::size_t i = 0; i < lengths.size();) {
+    std::size_t n = 1;
+    while (n < 16 && i + n < lengths.size() && lengths[i + n] == lengths[i]) ++n;
+    out.push_back(static_cast<std::uint8_t>(((n - 1) << 4) | (lengths[i] - 1)));
+    i += n;
+  }
+  out[0] = static_cast<std::uint8_t>(out.size() - 2);
+  return out;
+}
+
+TEST(FastDecoders, BuildTheSameTreesAsTheReference) {
+  // The two builders share nothing, so each of these would show a fault in
+  // either: which descriptions build, and what the codes they build decode.
+  const auto lengths = [](std::initializer_list<std::pair<unsigned, unsigned>> runs) {
+    std::vector<unsigned> v;
+    for (const auto& [count, bits] : runs) v.insert(v.end(), count, bits);
+    return v;
+  };
+  const std::vector<unsigned> flat = lengths({{64, 6}});
+  struct Tree {
+    const char* what;
+    std::vector<unsigned> small;     // length and distance trees
+    std::vector<unsigned> literals;  // empty: two trees
+  };
+  // Codes are handed out from the longest upwards, so a tree that does not
+  // fill its code space has its hole where the short codes would be.
+  const Tree trees[] = {
+      {"flat", flat, {}},
+      {"flat with literals", flat, lengths({{256, 8}})},
+      {"complete, 1 to 16 bits",
+       lengths({{1, 1},
+                {1, 2},
+                {1, 3},
+                {1, 4},
+                {1, 5},
+                {1, 6},
+                {1, 7},
+                {1, 8},
+                {1, 9},
+                {1, 10},
+                {10, 15},
+                {44, 16}}),
+       {}},
+      {"complete literals up to 16 bits", flat,
+       lengths({{1, 1},
+                {2, 3},
+                {4, 5},
+                {8, 7},
+                {16, 9},
+                {32, 11},
+                {8, 12},
+                {43, 13},
+                {136, 14},
+                {2, 15},
+                {4, 16}})},
+      {"incomplete: undefined codes", lengths({{16, 6}, {2, 2}}), lengths({{256, 9}})},
+      {"one code of one bit", lengths({{1, 1}}), {}},
+      {"inner nodes just enough", lengths({{64, 7}}), {}},
+      {"one inner node too many", lengths({{64, 8}}), {}},
+      {"many inner nodes too many", lengths({{64, 16}}), {}},
+      {"literal tree short of inner nodes", flat, lengths({{256, 16}})},
+      {"over-full at the last code", lengths({{3, 1}}), {}},
+      {"over-full among long codes", lengths({{1, 1}, {2, 2}, {61, 12}}), {}},
+  };
+  for (const Tree& t : trees) {
+    for (const std::uint16_t window : {0, 2}) {
+      const std::uint16_t flags = static_cast<std::uint16_t>(window | (t.literals.empty() ? 0 : 4));
+      Bytes packed = t.literals.empty() ? Bytes{} : Description(t.literals);
+      for (int i = 0; i < 2; ++i) {
+        const Bytes d = Description(t.small);
+        packed.insert(packed.end(), d.begin(), d.end());
+      }
+      const Bytes tail = Sample(3000, 2);
+      packed.insert(packed.end(), tail.begin(), tail.end());
+      const trace::Run run{6, flags, 20'000, {}};
+      SCOPED_TRACE(std::string(t.what) + (window ? ", 8 KB" : ", 4 KB"));
+      const trace::Trace fast = trace::Decode(run, packed, true);
+      const trace::Trace reference = trace::Decode(run, packed, false);
+      EXPECT_EQ(fast.status, reference.status);
+      EXPECT_EQ(fast.bytes, reference.bytes);
+      EXPECT_EQ(fast.consumed, reference.consumed);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fi::unpack

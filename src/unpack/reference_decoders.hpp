@@ -1,9 +1,12 @@
 #pragma once
 // The straightforward decoders of methods 1 to 6: a byte at a time through a
-// 16-bit bit buffer, a tree walked one bit per step, every output byte put on
+// 16-bit bit buffer, a code read one bit per step, every output byte put on
 // its own. They are what the fast decoders of decoders.hpp are checked
 // against (the fuzz targets run both on the same input): the same bytes, the
-// same status, the same packed bytes consumed and the same filler taken.
+// same status, the same packed bytes consumed and the same filler taken. So
+// that a fault cannot hide in both, they share no code with the fast ones
+// beyond the packed-byte source and the output sink: the explode trees here
+// are sets of codes and prefixes, not the fast decoder's node arrays.
 #include <cstdint>
 
 #include "unpack/packed_source.hpp"

@@ -1,7 +1,8 @@
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <optional>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "unpack/reference_decoders.hpp"
 
@@ -9,104 +10,98 @@ namespace fi::unpack::reference {
 
 namespace {
 
-struct LengthEntry {
-  std::uint8_t bitLength;
-  std::uint8_t symbol;
-  std::uint16_t code;
+// One Shannon-Fano code of a tree description.
+struct Code {
+  unsigned bitLength;
+  unsigned symbol;
+  unsigned value;  // the code, its first stream bit the most significant
 };
 
-class CodeTree {
- public:
-  // `slots` holds 2 * 2 * symbols entries; symbols is 64 or 256.
-  CodeTree(std::int16_t* slots, unsigned symbols);
-
-  // Reads one tree description and enters its codes.
-  Status Read(BitReader& bits);
-  Status InsertCode(unsigned code, unsigned bitLength, unsigned symbol);
-  // -1 when the bits lead to a slot the description left empty.
-  int Decode(BitReader& bits) const {
-    int node = root_;
-    while (node > leafLimit_) {
-      node = slots_[2 * node + static_cast<int>(bits.ReadOneBit())];
-      if (node < 0) return -1;
-    }
-    return node;
-  }
-
- private:
-  std::int16_t* slots_;
-  unsigned symbols_;
-  int root_;
-  int leafLimit_;
-  int nextNode_;
-};
-
-CodeTree::CodeTree(std::int16_t* slots, unsigned symbols)
-    : slots_(slots),
-      symbols_(symbols),
-      root_(static_cast<int>(2 * symbols - 1)),
-      leafLimit_(static_cast<int>(symbols - 1)),
-      nextNode_(static_cast<int>(2 * symbols - 2)) {
-  std::fill(slots_, slots_ + 4 * symbols, static_cast<std::int16_t>(-1));
-}
-
-Status CodeTree::InsertCode(unsigned code, unsigned bitLength, unsigned symbol) {
-  int node = root_;
-  for (unsigned k = bitLength - 1; k >= 1; --k) {
-    std::int16_t& slot = slots_[2 * node + static_cast<int>((code >> k) & 1u)];
-    if (slot < 0) {
-      if (nextNode_ <= leafLimit_) return Status::kCorrupt;  // no inner node left
-      slot = static_cast<std::int16_t>(nextNode_--);
-    } else if (slot <= leafLimit_) {
-      // Longest codes go in first, so only an over-full description walks
-      // into a symbol here.
-      return Status::kCorrupt;
-    }
-    node = slot;
-  }
-  std::int16_t& last = slots_[2 * node + static_cast<int>(code & 1u)];
-  if (last >= 0) return Status::kCorrupt;  // two codes for one place
-  last = static_cast<std::int16_t>(symbol);
-  return Status::kOk;
-}
-
-Status CodeTree::Read(BitReader& bits) {
-  std::array<LengthEntry, 256> entries{};
-  unsigned count = 0;
+// Reads one tree description into its codes, step by step as the DOS
+// program did: the entries, an exchange sort by bit length and symbol, and
+// the codes counted up from the longest end in a 16-bit register.
+Status ReadCodes(BitReader& bits, unsigned symbols, std::vector<Code>& codes) {
+  codes.clear();
   const unsigned bytes = bits.ReadBits(8) + 1;
   for (unsigned i = 0; i < bytes; ++i) {
     if (bits.Overrun()) return Status::kCorrupt;
     const unsigned b = bits.ReadBits(8);
-    const unsigned bitLength = (b & 0x0F) + 1;
     const unsigned repeat = (b >> 4) + 1;
-    // The DOS counter wrapped at 256 and let symbols run into node numbers;
-    // a description with more entries than the tree has symbols is damage.
-    if (count + repeat > symbols_) return Status::kCorrupt;
-    for (unsigned r = 0; r < repeat; ++r, ++count) {
-      entries[count] = {static_cast<std::uint8_t>(bitLength), static_cast<std::uint8_t>(count), 0};
+    // More entries than the tree has symbols: the DOS counter wrapped and
+    // let symbols run into node numbers; we call it damage.
+    if (codes.size() + repeat > symbols) return Status::kCorrupt;
+    for (unsigned r = 0; r < repeat; ++r) {
+      codes.push_back({(b & 0x0F) + 1, static_cast<unsigned>(codes.size()), 0});
     }
   }
-  // Shortest first, equal lengths by symbol: the order the exchange sort of
-  // the DOS program leaves, since no two entries compare equal.
-  std::sort(entries.begin(), entries.begin() + count, [](const LengthEntry& a, const LengthEntry& b) {
-    return a.bitLength != b.bitLength ? a.bitLength < b.bitLength : a.symbol < b.symbol;
-  });
-  // Codes are counted up from the longest end; the 16-bit register wraps as
-  // it did on DOS, and an over-full description shows as a collision.
+  const auto greater = [](const Code& a, const Code& b) {
+    return a.bitLength > b.bitLength || (a.bitLength == b.bitLength && a.symbol > b.symbol);
+  };
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (std::size_t i = 0; i + 1 < codes.size(); ++i) {
+      if (greater(codes[i], codes[i + 1])) {
+        std::swap(codes[i], codes[i + 1]);
+        swapped = true;
+      }
+    }
+  }
   std::uint16_t code = 0;
   std::uint16_t increment = 0;
   unsigned lastLength = 0;
-  for (unsigned i = count; i-- > 0;) {
-    LengthEntry& e = entries[i];
+  for (std::size_t i = codes.size(); i-- > 0;) {
     code = static_cast<std::uint16_t>(code + increment);
-    if (e.bitLength != lastLength) {
-      lastLength = e.bitLength;
+    if (codes[i].bitLength != lastLength) {
+      lastLength = codes[i].bitLength;
       increment = static_cast<std::uint16_t>(1u << (16 - lastLength));
     }
-    e.code = static_cast<std::uint16_t>(code >> (16 - e.bitLength));
-    if (const Status s = InsertCode(e.code, e.bitLength, e.symbol); s != Status::kOk) return s;
+    codes[i].value = code >> (16 - codes[i].bitLength);
   }
   return Status::kOk;
+}
+
+// A tree kept as what it means rather than as nodes: the codes by their bits,
+// and the set of every proper prefix of a code, which are the inner nodes
+// the DOS tree handed out (the root, the empty prefix, aside). That tree had
+// room for as many inner nodes as symbols, root included; a description
+// that needs more, or in which one code is a prefix of another or equal to
+// it, is refused.
+class PrefixCode {
+ public:
+  Status Build(const std::vector<Code>& codes, unsigned symbols) {
+    for (const Code& c : codes) {
+      if (leaves_.contains({c.bitLength, c.value}) || inner_.contains({c.bitLength, c.value}))
+        return Status::kCorrupt;
+      for (unsigned k = 1; k < c.bitLength; ++k) {
+        const Prefix p{k, c.value >> (c.bitLength - k)};
+        if (leaves_.contains(p)) return Status::kCorrupt;
+        inner_.insert(p);
+      }
+      leaves_[{c.bitLength, c.value}] = c.symbol;
+    }
+    return inner_.size() + 1 > symbols ? Status::kCorrupt : Status::kOk;
+  }
+  // One bit at a time until the bits read are a code; -1 as soon as they
+  // are the beginning of none.
+  int Decode(BitReader& bits) const {
+    Prefix p{0, 0};
+    for (;;) {
+      p = {p.first + 1, (p.second << 1) | bits.ReadOneBit()};
+      if (const auto leaf = leaves_.find(p); leaf != leaves_.end()) return static_cast<int>(leaf->second);
+      if (!inner_.contains(p)) return -1;
+    }
+  }
+
+ private:
+  using Prefix = std::pair<unsigned, unsigned>;  // bit length, bits
+  std::map<Prefix, unsigned> leaves_;
+  std::set<Prefix> inner_;
+};
+
+Status ReadTree(BitReader& bits, unsigned symbols, PrefixCode& tree) {
+  std::vector<Code> codes;
+  if (const Status s = ReadCodes(bits, symbols, codes); s != Status::kOk) return s;
+  return tree.Build(codes, symbols);
 }
 
 }  // namespace
@@ -118,28 +113,28 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
   const unsigned lowBits = bigWindow ? 7 : 6;
   const unsigned minimumMatch = literalTree ? 3 : 2;
 
+  // The blocks of the DOS program, in its order and sizes: the two small
+  // trees, the literal tree, the window and the work table of bit lengths,
+  // symbols and codes. The codes themselves are kept in PrefixCode, but a
+  // tight memory arena must refuse the same members as it always did.
   TableBlock<std::int16_t> distanceSlots(memory, 4 * 64);
   TableBlock<std::int16_t> lengthSlots(memory, 4 * 64);
   TableBlock<std::int16_t> literalSlots(memory, literalTree ? 4 * 256 : 0);
   TableBlock<std::uint8_t> windowBytes(memory, windowSize);
-  // The work table of bit lengths, symbols and codes (256 entries of four
-  // bytes) is taken as its own block as well, so that a tight memory arena
-  // refuses the same members as it always did.
   TableBlock<std::uint32_t> lengthEntries(memory, 256);
   if (!distanceSlots.ok() || !lengthSlots.ok() || (literalTree && !literalSlots.ok()) || !windowBytes.ok() ||
       !lengthEntries.ok()) {
     return Status::kNoMemory;
   }
   BitReader bits(source);
-  std::optional<CodeTree> literals;
+  PrefixCode literals;
+  PrefixCode lengths;
+  PrefixCode distances;
   if (literalTree) {
-    literals.emplace(literalSlots.get(), 256);
-    if (const Status s = literals->Read(bits); s != Status::kOk) return s;
+    if (const Status s = ReadTree(bits, 256, literals); s != Status::kOk) return s;
   }
-  CodeTree lengths(lengthSlots.get(), 64);
-  CodeTree distances(distanceSlots.get(), 64);
-  if (const Status s = lengths.Read(bits); s != Status::kOk) return s;
-  if (const Status s = distances.Read(bits); s != Status::kOk) return s;
+  if (const Status s = ReadTree(bits, 64, lengths); s != Status::kOk) return s;
+  if (const Status s = ReadTree(bits, 64, distances); s != Status::kOk) return s;
 
   SlidingWindow window(windowBytes.get(), windowSize);
   // One literal or copy comes before the first size test, as on DOS.
@@ -149,7 +144,7 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
     if (bits.ReadOneBit() == 1) {
       int literal;
       if (literalTree) {
-        literal = literals->Decode(bits);
+        literal = literals.Decode(bits);
         if (literal < 0) return Status::kCorrupt;
       } else {
         literal = static_cast<int>(bits.ReadBits(8));
