@@ -8,18 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/disk_line.hpp"
 #include "input_bytes.hpp"
 #include "script/condition.hpp"
+#include "script/disk_line.hpp"
 #include "script/script.hpp"
 
 namespace {
 
-using fi::actions::DiskLine;
 using fi::fuzz::Require;
+using fi::script::DiskLine;
 
 void CheckLine(std::string_view full) {
-  const DiskLine parsed = fi::actions::ParseDiskLine(full);
+  const DiskLine parsed = fi::script::ParseDiskLine(full);
   const std::string_view line = full.substr(0, fi::script::kLineMax);
   if (line.empty()) {
     Require(parsed.kind == DiskLine::Kind::kEmpty);
@@ -83,7 +83,7 @@ bool ReferenceRepeats(const std::vector<std::string>& lines, std::size_t label, 
   std::size_t at = jump;
   while (at < lines.size() && !fi::script::IsSectionTerminator(lines[at])) {
     if (!seen.insert(at).second) return true;
-    const DiskLine line = fi::actions::ParseDiskLine(lines[at]);
+    const DiskLine line = fi::script::ParseDiskLine(lines[at]);
     if (line.kind == DiskLine::Kind::kMalformed) return false;
     if (line.kind == DiskLine::Kind::kEmpty) {
       ++at;
@@ -92,7 +92,7 @@ bool ReferenceRepeats(const std::vector<std::string>& lines, std::size_t label, 
     const auto holds = fi::script::ConditionHolds(line.condition, selection);
     if (holds == fi::script::Condition::Malformed) return false;
     if (line.letter == 'G' && holds == fi::script::Condition::True) {
-      std::int16_t n = fi::actions::ParseJumpCount(line.argument);
+      std::int16_t n = fi::script::ParseJumpCount(line.argument);
       at = label + static_cast<std::size_t>(n > 0 ? n : 0) + 1;
     } else {
       ++at;
@@ -118,20 +118,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (std::size_t i = 1; i < lines.size(); ++i) {
     CheckLine(lines[i]);
-    const DiskLine line = fi::actions::ParseDiskLine(lines[i]);
-    Require(fi::actions::ParseJumpCount(line.argument) == ReferenceCount(line.argument));
-    Require(fi::actions::ParseJumpCount(lines[i]) == ReferenceCount(lines[i]));
+    const DiskLine line = fi::script::ParseDiskLine(lines[i]);
+    Require(fi::script::ParseJumpCount(line.argument) == ReferenceCount(line.argument));
+    Require(fi::script::ParseJumpCount(lines[i]) == ReferenceCount(lines[i]));
   }
 
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const DiskLine line = fi::actions::ParseDiskLine(lines[i]);
+    const DiskLine line = fi::script::ParseDiskLine(lines[i]);
     if (line.kind != DiskLine::Kind::kCommand || line.letter != 'G' ||
         fi::script::ConditionHolds(line.condition, selection) != fi::script::Condition::True) {
       continue;
     }
-    const std::size_t target = fi::actions::JumpTarget(0, fi::actions::ParseJumpCount(line.argument));
+    const std::size_t target = fi::script::JumpTarget(0, fi::script::ParseJumpCount(line.argument));
     Require(target >= 1);
-    Require(fi::actions::JumpRepeatsForever(lines, 0, i, selection) ==
+    Require(fi::script::JumpRepeatsForever(lines, 0, i, selection) ==
             ReferenceRepeats(lines, 0, i, selection));
   }
   return 0;

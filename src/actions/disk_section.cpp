@@ -1,11 +1,11 @@
 #include "actions/disk_section.hpp"
 
-#include "actions/disk_line.hpp"
 #include "actions/drive_ops.hpp"
 #include "actions/file_ops.hpp"
 #include "actions/unpack_archive.hpp"
 #include "platform/console.hpp"
 #include "script/condition.hpp"
+#include "script/disk_line.hpp"
 #include "script/script.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
@@ -14,11 +14,13 @@ namespace fi::actions {
 
 namespace {
 
+using script::DiskLine;
+
 void Carry(Context& context, const DiskLine& line) {
   const std::string& argument = line.argument;
   switch (line.letter) {
     case 'C':
-      CopyFiles(context, argument);
+      CopyFiles(context, line.diskNumber, line.name);
       break;
     case 'D':
       DeleteFiles(context, argument);
@@ -29,13 +31,11 @@ void Carry(Context& context, const DiskLine& line) {
     case 'M':
       MakeDirectory(context, argument);
       break;
-    case 'P': {
-      const char diskNumber = argument.empty() ? ' ' : argument[0];
-      const std::string name = argument.size() > 2 ? argument.substr(2) : std::string{};
-      UnpackArchive(context, std::string(1, context.run.sourceDrive) + ":" + context.run.sourcePath + name,
-                    diskNumber);
+    case 'P':
+      UnpackArchive(context,
+                    std::string(1, context.run.sourceDrive) + ":" + context.run.sourcePath + line.name,
+                    line.diskNumber);
       break;
-    }
     case 'W':
       context.screen.console().WriteLn("Wechsle ins Verzeichnis " + argument);
       ChangeDir(context.dos, argument);
@@ -57,7 +57,7 @@ void RunDiskSection(Context& context) {
     // No terminator, or a jump beyond the last line: there is no next line.
     if (current >= lines.size()) ui::AbortBadScript(context.screen);
     if (script::IsSectionTerminator(lines[current])) return;
-    const DiskLine line = ParseDiskLine(lines[current]);
+    const DiskLine line = script::ParseDiskLine(lines[current]);
     if (line.kind == DiskLine::Kind::kEmpty) continue;
     if (line.kind == DiskLine::Kind::kMalformed) ui::AbortBadScript(context.screen);
     const auto holds = script::ConditionHolds(line.condition, context.run.selection);
@@ -66,10 +66,10 @@ void RunDiskSection(Context& context) {
     if (line.letter == 'G') {
       // The DOS installer hung here for good; a script that would make it
       // go round is as unusable as a malformed one.
-      if (JumpRepeatsForever(lines, *label, current, context.run.selection))
+      if (script::JumpRepeatsForever(lines, *label, current, context.run.selection))
         ui::AbortBadScript(context.screen);
       // The loop's step adds the one line that makes the target body line n + 1.
-      current = JumpTarget(*label, ParseJumpCount(line.argument)) - 1;
+      current = script::JumpTarget(*label, script::ParseJumpCount(line.argument)) - 1;
       continue;
     }
     Carry(context, line);

@@ -51,9 +51,7 @@ std::vector<std::string> FindFiles(platform::Dos& dos, const std::string& patter
   return names;
 }
 
-void CopyFiles(Context& context, const std::string& argument) {
-  const char diskNumber = argument.empty() ? ' ' : argument[0];
-  const std::string pattern = argument.size() > 2 ? argument.substr(2) : std::string{};
+void CopyFiles(Context& context, char diskNumber, const std::string& pattern) {
   const std::string searchPath =
       Cut(std::string(1, context.run.sourceDrive) + ":" + context.run.sourcePath + pattern, kDosPathMax);
   const std::string sourceDirectory = DirectoryOf(searchPath);

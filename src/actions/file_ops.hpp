@@ -21,13 +21,12 @@ std::string DiskPrompt(char diskNumber, char drive);
 // directory order. The pattern is cut to 79 characters, as DOS's buffer was.
 std::vector<std::string> FindFiles(platform::Dos& dos, const std::string& pattern);
 
-// Argument of a C command: disk number, one skipped character, the name or
-// pattern. Prompts for the disk until something matches in SourcePath on
-// SourceDrive, then copies every match into the current directory, one
+// A C command's disk number and name or pattern. Prompts for the disk until
+// something matches in SourcePath on SourceDrive, then copies every match into the current directory, one
 // "Kopiere:    " line each. A pattern with a directory part copies from that
 // directory. A target disk that takes less than was read ends the run with
 // exit code 1.
-void CopyFiles(Context& context, const std::string& argument);
+void CopyFiles(Context& context, char diskNumber, const std::string& pattern);
 
 // Argument of a D command: a name or pattern, relative to the current
 // directory unless it has a drive or directory of its own. One

@@ -51,7 +51,7 @@ TEST_F(FileOpsTest, CopiesEveryMatchWholeInDirectoryOrder) {
   ::chmod((Source() / "RO.BIN").c_str(), 0444);
   Enter();
 
-  CopyFiles(context(), "1 *.*");
+  CopyFiles(context(), '1', "*.*");
   for (int i = 0; i < 120; ++i) {
     const std::string name = "F" + std::to_string(1000 + i) + ".DAT";
     ASSERT_EQ(ReadHostFile(Target() / name), Pattern(37 + i, i)) << name;
@@ -76,7 +76,7 @@ TEST_F(FileOpsTest, PromptsForTheDiskUntilAFileMatches) {
   backend.beforeKey = [&](int read) {
     if (read == 1) WriteHostFile(Source() / "DATA.001", "disk 2");
   };
-  CopyFiles(context(), "2 DATA.*");
+  CopyFiles(context(), '2', "DATA.*");
   ASSERT_EQ(backend.shownAtKey.size(), 2U);
   EXPECT_TRUE(ShownAtKey(0, "Bitte Diskette 2 in Laufwerk A: einlegen!"));
   EXPECT_TRUE(ShownAtKey(1, "Bitte Diskette 2 in Laufwerk A: einlegen!"));
@@ -89,7 +89,7 @@ TEST_F(FileOpsTest, APatternWithADirectoryCopiesFromThere) {
   WriteHostFile(Source() / "SUB" / "ONE.TXT", "one");
   WriteHostFile(Source() / "ONE.TXT", "wrong one");
   Enter();
-  CopyFiles(context(), "1 SUB\\*.TXT");
+  CopyFiles(context(), '1', "SUB\\*.TXT");
   EXPECT_EQ(ReadHostFile(Target() / "ONE.TXT"), "one");
 }
 
@@ -99,7 +99,7 @@ TEST_F(FileOpsTest, AFullTargetDiskEndsTheRunWithItsOwnMessage) {
   config_.faults.push_back(platform::Fault{platform::FaultKind::kFull, 0, "BIG.BIN", 1});
   Enter();
   backend.Add(ui::testing::Return());
-  EXPECT_EQ(EndCode([&] { CopyFiles(context(), "1 BIG.BIN"); }), kExitError);
+  EXPECT_EQ(EndCode([&] { CopyFiles(context(), '1', "BIG.BIN"); }), kExitError);
   EXPECT_EQ(shutdown.endedWith, kExitError);
   EXPECT_TRUE(ShownAtKey(0, "Nicht genügend Platz auf dem Ziellaufwerk!"_cp));
   EXPECT_LT(std::filesystem::file_size(Target() / "BIG.BIN"), 100'000U);

@@ -12,23 +12,10 @@
 
 namespace fi::actions {
 
-// The caret rule: a text whose last but one character is "^" loses its last
-// two; "^M" then ends the batch line (0Dh 0Ah) and "^^" leaves a blank that
-// would be invisible at the end of a script line. Anything else is written
-// as it stands, without a line end, so script lines run together.
-std::string ApplyCaretRule(std::string_view text);
-
 // The eight bytes of CONFIG.DAT: per kind, in the order GR SND KEY JOY MOUSE
 // XMEM, the first character of its selection's decimal text ("-" for an
 // empty menu, the leading digit from 10 on), then 0Dh 0Ah.
 std::string ConfigDatBytes(const script::Selection& selection);
-
-// The body lines from the line after `labelIndex` up to the terminator, or to
-// the end of the script when the terminator is missing.
-std::vector<std::string> SectionBody(const std::vector<std::string>& lines, std::size_t labelIndex);
-
-// The closing box's text: the lines joined by "|", cut to 255 characters.
-std::string ClosingText(const std::vector<std::string>& body);
 
 // Nothing at all without a BATCH: section. Otherwise "Erzeuge Batch Datei",
 // DefaultDirName + ".BAT" in the current directory (and "..\" + the same

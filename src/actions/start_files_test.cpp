@@ -12,44 +12,9 @@ using testing::ReadHostFile;
 
 const std::string kEnd = "\xF8";
 
-TEST(ApplyCaretRule, Table) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"ECHO OFF^M", "ECHO OFF\r\n"},
-      {"GAME^^", "GAME "},
-      {"^M", "\r\n"},
-      {"^^", " "},
-      {"GAME", "GAME"},
-      {"ECHO^M ", "ECHO^M "},
-      {"CD^X", "CD"},
-      {"^", "^"},
-      {"M", "M"},
-      {"", ""},
-      {"A^^M", "A^\r\n"},
-  };
-  for (const auto& [text, out] : cases) EXPECT_EQ(ApplyCaretRule(text), out) << text;
-}
-
 TEST(ConfigDatBytes, LeadingCharacterOfEachSelection) {
   EXPECT_EQ(ConfigDatBytes({0, 0, 0, 0, 0, 0}), std::string("000000\r\n"));
   EXPECT_EQ(ConfigDatBytes({1, 12, -1, 9, 3, 0}), std::string("11-930\r\n"));
-}
-
-TEST(ClosingText, JoinsAndCuts) {
-  EXPECT_EQ(ClosingText({"FIRST", "SECOND"}), "FIRST|SECOND");
-  EXPECT_EQ(ClosingText({}), "");
-  EXPECT_EQ(ClosingText({""}), "");
-  EXPECT_EQ(ClosingText({"", ""}), "|");
-  // Cut at 255, then the last kept character goes as the "|" would have.
-  const std::string long200(200, 'a');
-  const std::string text = ClosingText({long200, std::string(100, 'b')});
-  EXPECT_EQ(text, long200 + "|" + std::string(53, 'b'));
-  EXPECT_EQ(ClosingText({std::string(254, 'c')}), std::string(254, 'c'));
-}
-
-TEST(SectionBody, EndsAtTheTerminatorOrTheScript) {
-  const std::vector<std::string> lines = {"END:", "A", "B", kEnd, "C"};
-  EXPECT_EQ(SectionBody(lines, 0), (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(SectionBody({"END:", "A"}, 0), std::vector<std::string>{"A"});
 }
 
 class StartFilesTest : public ActionsTest {

@@ -10,6 +10,7 @@
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
 #include "platform/program_end.hpp"
+#include "script/disk_line.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 #include "unpack/name_match.hpp"
@@ -54,15 +55,6 @@ std::span<std::uint8_t, unpack::kIoBufferSize> BufferAt(platform::Dos& dos, std:
 }
 
 }  // namespace
-
-std::string CompleteArchiveName(const std::string& archivePath) {
-  std::string name = archivePath;
-  for (auto& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (name.find('.') == std::string::npos) name += ".PAK";
-  return name;
-}
 
 void WaitForArchiveDisk(Context& context, const std::string& archivePath, char diskNumber) {
   for (;;) {
@@ -168,7 +160,7 @@ void PanelObserver::MemberDone(const unpack::LocalHeader&) {
 void UnpackArchive(Context& context, const std::string& archivePath, char diskNumber) {
   assert(context.ioBuffers != nullptr);
   if (context.ioBuffers == nullptr) AbortWithMessage(context.screen, "Kein Speicher für I/O Puffer!"_cp);
-  const std::string path = CompleteArchiveName(archivePath);
+  const std::string path = script::CompleteArchiveName(archivePath);
   WaitForArchiveDisk(context, path, diskNumber);
 
   auto& console = context.screen.console();

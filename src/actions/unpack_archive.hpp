@@ -26,10 +26,6 @@ constexpr std::uint16_t ParagraphsFor(std::uint32_t bytes) {
   return static_cast<std::uint16_t>(bytes / 16 + 1);
 }
 
-// The archive path upper-cased (a to z only), with ".PAK" added when the
-// whole path holds no dot (a dot in a directory name counts).
-std::string CompleteArchiveName(const std::string& archivePath);
-
 // The disk prompt until the archive can be opened; there is no way out.
 void WaitForArchiveDisk(Context& context, const std::string& archivePath, char diskNumber);
 

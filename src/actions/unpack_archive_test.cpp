@@ -35,13 +35,6 @@ Bytes Sample(std::size_t size, unsigned seed) {
 
 std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
-TEST(CompleteArchiveName, UpperCasesAndAddsPakWithoutAnyDot) {
-  EXPECT_EQ(CompleteArchiveName("A:\\SPIEL\\DATEN"), "A:\\SPIEL\\DATEN.PAK");
-  EXPECT_EQ(CompleteArchiveName("a:\\spiel\\daten.pak"), "A:\\SPIEL\\DATEN.PAK");
-  EXPECT_EQ(CompleteArchiveName("A:\\SPIEL.NEU\\DATEN"), "A:\\SPIEL.NEU\\DATEN");
-  EXPECT_EQ(CompleteArchiveName("a:\\\x84rger"), "A:\\\x84RGER.PAK");
-}
-
 TEST(ParagraphsFor, OneMoreThanTheQuotient) {
   EXPECT_EQ(ParagraphsFor(61'440), 3'841);
   EXPECT_EQ(ParagraphsFor(15), 1);

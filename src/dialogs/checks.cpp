@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "dialogs/requirements.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
 #include "platform/program_end.hpp"
+#include "script/requirements.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 
@@ -24,8 +24,9 @@ std::string WideNumberText(std::int64_t value, std::size_t width) {
 }
 
 std::int64_t Required(actions::Context& context, const char* label) {
-  const RequirementSum sum = SumRequirements(context.run.script, label, context.run.selection);
-  if (sum.status != SumStatus::kOk) ui::AbortBadScript(context.screen);
+  const script::RequirementSum sum =
+      script::SumRequirements(context.run.script, label, context.run.selection);
+  if (sum.status != script::SumStatus::kOk) ui::AbortBadScript(context.screen);
   return sum.total;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/key_script.hpp"
 #include "platform/program_end.hpp"
 #include "script/script.hpp"
+#include "script/test_support.hpp"
 #include "ui/screen.hpp"
 #include "ui/screen_test_support.hpp"
 
@@ -35,22 +36,8 @@ inline fs::path MakeTempFolder() {
   return made;
 }
 
-// The script lines are given in UTF-8; the header lines come first.
-inline script::Script MakeScript(const std::vector<std::string>& lines, const std::string& title = "Titel",
-                                 const std::string& dirName = "SPIEL") {
-  std::string bytes = title + "\r\n" + dirName + "\r\n";
-  for (const auto& line : lines) bytes += cp437::FromUtf8(line) + "\r\n";
-  return script::ParseScript(bytes);
-}
-
-// A menu section: the label, the title, the body lines, the terminator.
-inline std::vector<std::string> Section(const std::string& label, const std::string& title,
-                                        const std::vector<std::string>& body) {
-  std::vector<std::string> lines{label, title};
-  lines.insert(lines.end(), body.begin(), body.end());
-  lines.emplace_back("°");
-  return lines;
-}
+using script::testing::MakeScript;
+using script::testing::Section;
 
 // HostDos with one figure it cannot produce on demand: the free space.
 class FreeSpaceDos : public platform::HostDos {

@@ -4,7 +4,7 @@
 
 #include "platform/console.hpp"
 #include "platform/cp437.hpp"
-#include "script/script.hpp"
+#include "script/menu_section.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 
@@ -16,10 +16,10 @@ using namespace fi::literals;
 
 constexpr int kMenuLeft = 5, kMenuTop = 3, kMenuRight = 74;
 constexpr int kHelpLeft = 4, kHelpTop = 2, kHelpRight = 75;
-constexpr std::size_t kBarWidth = 66;
+constexpr std::size_t kBarWidth = script::kBarNameMax + 1;
+constexpr int kMaxHelpLines = script::kEntryLinesShown;
 // A help window ends on row 23 at the lowest: row 24 is the status line.
-// That leaves room for 20 lines of an entry (name, 18 help lines, "~").
-constexpr int kMaxHelpLines = ui::Screen::kStatusRow - 1 - kHelpTop - 1;
+static_assert(kHelpTop + kMaxHelpLines + 1 == ui::Screen::kStatusRow - 1);
 
 constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kF1 = 0x3B, kEsc = 0x1B, kReturn = 0x0D;
 
@@ -31,7 +31,7 @@ std::uint8_t ReadCode(platform::Console& console) {
   return code;
 }
 
-void ShowHelp(ui::Screen& screen, const MenuSection& menu, int entry) {
+void ShowHelp(ui::Screen& screen, const script::MenuSection& menu, int entry) {
   platform::Console& console = screen.console();
   const int first = menu.entryStart[static_cast<std::size_t>(entry)];
   const int m = std::min<int>(menu.entryStart[static_cast<std::size_t>(entry) + 1] - first, kMaxHelpLines);
@@ -50,52 +50,6 @@ void ShowHelp(ui::Screen& screen, const MenuSection& menu, int entry) {
 
 }  // namespace
 
-std::vector<std::int16_t> EntryStarts(const std::vector<std::string>& lines) {
-  std::vector<std::int16_t> starts;
-  if (lines.empty()) return starts;
-  starts.push_back(0);
-  for (std::size_t k = 1; k < lines.size(); ++k) {
-    if (lines[k - 1] == "~") starts.push_back(static_cast<std::int16_t>(k));
-  }
-  starts.push_back(static_cast<std::int16_t>(lines.size()));
-  return starts;
-}
-
-MenuSection ReadMenuSection(const script::Script& script, std::string_view label) {
-  MenuSection menu;
-  const auto at = script::FindSection(script, label);
-  if (!at) {
-    menu.status = MenuStatus::kMissing;
-    return menu;
-  }
-  std::size_t k = *at + 1;
-  if (k >= script.lines.size()) {
-    menu.status = MenuStatus::kMalformed;
-    return menu;
-  }
-  menu.title = script.lines[k++];
-  for (;; ++k) {
-    // A section that runs off the end of the script was cut short: what it
-    // would have held is not known, so it is not shown as a menu.
-    if (k >= script.lines.size()) {
-      menu.status = MenuStatus::kMalformed;
-      return menu;
-    }
-    const std::string& line = script.lines[k];
-    if (script::IsSectionTerminator(line)) break;
-    // MenuLines holds 256 lines; a longer body is refused rather than cut,
-    // since cutting would drop entries the script author meant to offer.
-    if (menu.lines.size() == kMaxMenuLines) {
-      menu.status = MenuStatus::kMalformed;
-      return menu;
-    }
-    menu.lines.push_back(line.substr(0, kMenuLineMax));
-  }
-  menu.entryStart = EntryStarts(menu.lines);
-  if (menu.EntryCount() > static_cast<int>(kMaxMenuEntries)) menu.status = MenuStatus::kMalformed;
-  return menu;
-}
-
 std::string MenuStatusText() {
   return "  ~F1~ Hilfe   ~\x18\x19~ anwählen   ~RETURN~ Anwahl bestätigen   ~ESC~ Programmabbruch"_cp;
 }
@@ -104,8 +58,8 @@ std::int16_t OptionMenu(actions::Context& context, std::string_view label, std::
                         script::OptionKind kind) {
   ui::Screen& screen = context.screen;
   platform::Console& console = screen.console();
-  const MenuSection menu = ReadMenuSection(context.run.script, label);
-  if (menu.status != MenuStatus::kOk) ui::AbortBadScript(screen);
+  const script::MenuSection menu = script::ReadMenuSection(context.run.script, label);
+  if (menu.status != script::MenuStatus::kOk) ui::AbortBadScript(screen);
   const int c = menu.EntryCount();
   if (c == 0) return -1;
 

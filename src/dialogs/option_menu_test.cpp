@@ -17,57 +17,6 @@ using ui::testing::AttrAt;
 using ui::testing::CellAt;
 using ui::testing::TextAt;
 
-TEST(EntryStartsTest, DivisionOfTheBody) {
-  struct Case {
-    std::vector<std::string> body;
-    std::vector<std::int16_t> starts;
-  };
-  const Case cases[] = {
-      {{}, {}},
-      {{"A", "help", "~", "B", "h1", "h2", "~"}, {0, 3, 7}},
-      {{"A", "~"}, {0, 2}},                       // a trailing "~" makes no empty entry
-      {{"A", "x", "y"}, {0, 3}},                  // no "~": one entry named by its first line
-      {{"A", "~", "~", "B", "~"}, {0, 2, 3, 5}},  // two in a row: an entry named "~"
-      {{"~"}, {0, 1}},
-      {{"A", "~", "B"}, {0, 2, 3}},  // the last entry's last line is its name
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.body));
-    EXPECT_EQ(EntryStarts(c.body), c.starts);
-  }
-}
-
-TEST(ReadMenuSectionTest, StatusesAndLimits) {
-  const std::string long90(90, 'x');
-  auto body = [](int entries, int linesEach) {
-    std::vector<std::string> lines;
-    for (int e = 0; e < entries; ++e) {
-      lines.push_back("E" + std::to_string(e));
-      for (int k = 2; k < linesEach; ++k) lines.emplace_back("h");
-      lines.emplace_back("~");
-    }
-    return lines;
-  };
-  {
-    const auto menu = ReadMenuSection(MakeScript(Section("GR:", "Grafik", {long90, "~"})), "GR:");
-    EXPECT_EQ(menu.status, MenuStatus::kOk);
-    EXPECT_EQ(menu.title, "Grafik");
-    EXPECT_EQ(menu.lines.front(), std::string(80, 'x'));
-  }
-  EXPECT_EQ(ReadMenuSection(MakeScript(Section("gr:", "T", {"A", "~"})), "GR:").status, MenuStatus::kMissing);
-  EXPECT_EQ(ReadMenuSection(MakeScript({"GR:"}), "GR:").status, MenuStatus::kMalformed);
-  EXPECT_EQ(ReadMenuSection(MakeScript({"GR:", "T", "A", "~"}), "GR:").status, MenuStatus::kMalformed);
-  EXPECT_EQ(ReadMenuSection(MakeScript(Section("GR:", "T", body(15, 3))), "GR:").status, MenuStatus::kOk);
-  EXPECT_EQ(ReadMenuSection(MakeScript(Section("GR:", "T", body(16, 2))), "GR:").status,
-            MenuStatus::kMalformed);
-  EXPECT_EQ(ReadMenuSection(MakeScript(Section("GR:", "T", body(1, 256))), "GR:").status, MenuStatus::kOk);
-  EXPECT_EQ(ReadMenuSection(MakeScript(Section("GR:", "T", body(1, 257))), "GR:").status,
-            MenuStatus::kMalformed);
-  const auto empty = ReadMenuSection(MakeScript(Section("GR:", "T", {})), "GR:");
-  EXPECT_EQ(empty.status, MenuStatus::kOk);
-  EXPECT_EQ(empty.EntryCount(), 0);
-}
-
 class OptionMenuTest : public DialogTest {
  protected:
   void UseMenu(const std::vector<std::string>& body, const std::string& title = "Grafikkarte") {

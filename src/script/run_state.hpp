@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "script/script.hpp"
 
@@ -11,6 +12,9 @@ namespace fi::script {
 
 enum OptionKind : int { GR = 0, SND = 1, KEY = 2, JOY = 3, MOUSE = 4, XMEM = 5 };
 inline constexpr int kOptionKinds = 6;
+// The section label of each kind's menu.
+inline constexpr std::array<std::string_view, kOptionKinds> kMenuLabels = {
+    "GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"};
 
 // The 0-based entry chosen in each menu, -1 for a menu without entries.
 using Selection = std::array<std::int16_t, kOptionKinds>;

@@ -90,4 +90,12 @@ std::optional<std::size_t> FindSection(const Script& script, std::string_view la
   return std::nullopt;
 }
 
+std::vector<std::string> SectionBody(const std::vector<std::string>& lines, std::size_t labelIndex) {
+  std::vector<std::string> body;
+  for (std::size_t i = labelIndex + 1; i < lines.size() && !IsSectionTerminator(lines[i]); ++i) {
+    body.push_back(lines[i]);
+  }
+  return body;
+}
+
 }  // namespace fi::script

@@ -35,6 +35,10 @@ std::optional<Script> LoadScript(platform::Dos& dos);
 // FindSection: index of the first line equal to the label, compared whole.
 std::optional<std::size_t> FindSection(const Script& script, std::string_view label);
 
+// The body lines from the line after `labelIndex` up to the terminator, or to
+// the end of the script when the terminator is missing.
+std::vector<std::string> SectionBody(const std::vector<std::string>& lines, std::size_t labelIndex);
+
 // SectionTerminator test: exactly the one byte F8h.
 inline bool IsSectionTerminator(std::string_view line) {
   return line.size() == 1 && line[0] == kTerminatorByte;

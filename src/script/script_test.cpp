@@ -17,6 +17,7 @@ using fi::script::IsSectionTerminator;
 using fi::script::LoadScript;
 using fi::script::ParseScript;
 using fi::script::Script;
+using fi::script::SectionBody;
 
 namespace {
 
@@ -84,6 +85,12 @@ TEST(SectionTerminator, OnlyTheSingleByte) {
   EXPECT_FALSE(IsSectionTerminator("\xF8 "));
   EXPECT_FALSE(IsSectionTerminator(" \xF8"));
   EXPECT_FALSE(IsSectionTerminator(""));
+}
+
+TEST(SectionBody, EndsAtTheTerminatorOrTheScript) {
+  const std::vector<std::string> lines = {"END:", "A", "B", "\xF8", "C"};
+  EXPECT_EQ(SectionBody(lines, 0), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(SectionBody({"END:", "A"}, 0), std::vector<std::string>{"A"});
 }
 
 // Only the open, read and close of a file are served; a read error after a

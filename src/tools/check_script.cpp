@@ -8,14 +8,14 @@
 #include <optional>
 #include <system_error>
 
-#include "actions/disk_line.hpp"
-#include "actions/start_files.hpp"
-#include "actions/unpack_archive.hpp"
-#include "dialogs/option_menu.hpp"
-#include "dialogs/requirements.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos_names.hpp"
+#include "script/batch_line.hpp"
+#include "script/closing_text.hpp"
 #include "script/condition.hpp"
+#include "script/disk_line.hpp"
+#include "script/menu_section.hpp"
+#include "script/requirements.hpp"
 #include "script/script.hpp"
 #include "unpack/host_streams.hpp"
 #include "unpack/pak_reader.hpp"
@@ -33,19 +33,15 @@ constexpr char kCtrlZ = '\x1A';
 // The file's lines 1 and 2 are the title and the directory name; the script
 // lines start on line 3.
 constexpr std::size_t kFirstScriptLine = 3;
-// The menu bar is 66 cells: one blank and the name.
-constexpr std::size_t kBarNameMax = 65;
-// A help window runs from row 2 down to row 23 at most, above the status
-// line: its frame and interior take the entry's name line, 18 help lines and
-// the closing "~".
-constexpr std::int16_t kEntryLinesMax = 20;
-constexpr std::size_t kClosingTextMax = 255;
-
-constexpr std::array<std::string_view, script::kOptionKinds> kMenuLabels = {
-    "GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:"};
-constexpr std::array<std::string_view, 11> kLabels = {
-    "GR:", "SND:", "KEY:", "JOY:", "MOUSE:", "XMEM:", "DFREE:", "MFREE:", "DISK:", "BATCH:", "END:"};
-constexpr std::size_t kRequiredLabels = 9;  // the first nine of kLabels
+// Every label in use: the menus first, the optional sections last.
+constexpr std::array<std::string_view, 5> kOtherLabels = {"DFREE:", "MFREE:", "DISK:", "BATCH:", "END:"};
+constexpr auto kLabels = [] {
+  std::array<std::string_view, script::kMenuLabels.size() + kOtherLabels.size()> labels{};
+  std::copy(kOtherLabels.begin(), kOtherLabels.end(),
+            std::copy(script::kMenuLabels.begin(), script::kMenuLabels.end(), labels.begin()));
+  return labels;
+}();
+constexpr std::size_t kRequiredLabels = kLabels.size() - 2;  // all but BATCH: and END:
 
 std::string Quote(std::string_view cp437Text) { return "\"" + cp437::ToUtf8(cp437Text) + "\""; }
 
@@ -57,15 +53,6 @@ std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
-}
-
-// A jump count that Val reads as 0 on purpose: digits that are all zeros.
-// Anything else that gives 0 was not a number to Val.
-bool IsZeroJumpCount(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-  if (!text.empty() && text.front() == '$') text.remove_prefix(1);
-  return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
 }
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
@@ -226,7 +213,7 @@ class Checker {
       if (!at) continue;
       // A menu takes the line after its label as its title, whatever it
       // holds, and looks for the terminator only after that.
-      const bool menu = i < kMenuLabels.size();
+      const bool menu = i < script::kMenuLabels.size();
       const std::size_t first = *at + 1 + (menu ? 1 : 0);
       const auto end = TerminatorFrom(first);
       if (!end) {
@@ -262,62 +249,64 @@ class Checker {
   }
 
   void CheckMenu(int kind) {
-    const std::string_view label = kMenuLabels[static_cast<std::size_t>(kind)];
-    const auto at = script::FindSection(script_, label);
-    if (!at) return;
-    const dialogs::MenuSection menu = dialogs::ReadMenuSection(script_, label);
-    const auto end = TerminatorFrom(*at + 2);
-    if (!end) return;  // reported with the labels
-    const std::size_t first = *at + 2;
-    const std::size_t n = *end - first;
+    using Fault = script::MenuSection::Fault;
+    const std::string_view label = script::kMenuLabels[static_cast<std::size_t>(kind)];
+    const script::MenuSection menu = script::ReadMenuSection(script_, label);
+    // Reported with the labels.
+    if (menu.status == script::MenuStatus::kMissing || menu.fault == Fault::kNoTitle ||
+        menu.fault == Fault::kNoTerminator) {
+      return;
+    }
     const std::size_t errorsBefore = ErrorCount();
 
-    std::vector<std::string> cut;
-    for (std::size_t k = first; k < *end; ++k) {
-      const std::string& line = Lines()[k];
-      if (line.size() > dialogs::kMenuLineMax) {
-        Warning(FileLine(k), "a menu line of " + std::to_string(line.size()) + " characters is cut to " +
-                                 std::to_string(dialogs::kMenuLineMax));
+    for (std::size_t k = 0; k < menu.bodyLines; ++k) {
+      const std::string& line = Lines()[menu.LineIndex(k)];
+      if (line.size() > script::kMenuLineMax) {
+        Warning(FileLine(menu.LineIndex(k)), "a menu line of " + std::to_string(line.size()) +
+                                                 " characters is cut to " +
+                                                 std::to_string(script::kMenuLineMax));
       }
-      cut.push_back(line.substr(0, dialogs::kMenuLineMax));
     }
-    if (n > dialogs::kMaxMenuLines) {
-      Error(FileLine(*at), "the menu " + Quote(label) + " has " + std::to_string(n) +
-                               " body lines; a menu holds at most " + std::to_string(dialogs::kMaxMenuLines));
+    if (menu.fault == Fault::kTooManyLines) {
+      Error(FileLine(menu.labelIndex), "the menu " + Quote(label) + " has " + std::to_string(menu.bodyLines) +
+                                           " body lines; a menu holds at most " +
+                                           std::to_string(script::kMaxMenuLines));
     }
-    const std::vector<std::int16_t> starts = dialogs::EntryStarts(cut);
-    const std::size_t entries = starts.empty() ? 0 : starts.size() - 1;
-    if (entries > dialogs::kMaxMenuEntries) {
-      Error(FileLine(first + static_cast<std::size_t>(starts[dialogs::kMaxMenuEntries])),
+    const auto& starts = menu.entryStart;
+    const auto entries = static_cast<std::size_t>(menu.EntryCount());
+    if (entries > script::kMaxMenuEntries) {
+      Error(FileLine(menu.LineIndex(static_cast<std::size_t>(starts[script::kMaxMenuEntries]))),
             "the menu " + Quote(label) + " has " + std::to_string(entries) +
-                " entries; a menu holds at most " + std::to_string(dialogs::kMaxMenuEntries) +
-                " (this is entry " + std::to_string(dialogs::kMaxMenuEntries + 1) + ")");
+                " entries; a menu holds at most " + std::to_string(script::kMaxMenuEntries) +
+                " (this is entry " + std::to_string(script::kMaxMenuEntries + 1) + ")");
     }
     for (std::size_t e = 0; e < entries; ++e) {
       const auto nameIndex = static_cast<std::size_t>(starts[e]);
-      const std::string& name = cut[nameIndex];
-      if (name.size() > kBarNameMax) {
-        Warning(FileLine(first + nameIndex), "the entry name has " + std::to_string(name.size()) +
-                                                 " characters; the menu bar shows only the first " +
-                                                 std::to_string(kBarNameMax));
+      const std::string& name = menu.lines[nameIndex];
+      if (name.size() > script::kBarNameMax) {
+        Warning(FileLine(menu.LineIndex(nameIndex)), "the entry name has " + std::to_string(name.size()) +
+                                                         " characters; the menu bar shows only the first " +
+                                                         std::to_string(script::kBarNameMax));
       }
       const int lines = starts[e + 1] - starts[e];
-      if (lines > kEntryLinesMax) {
-        Warning(FileLine(first + nameIndex),
+      if (lines > script::kEntryLinesShown) {
+        Warning(FileLine(menu.LineIndex(nameIndex)),
                 "the entry " + Quote(name) + " has " + std::to_string(lines) +
                     " lines; its help window does not fit above the status line and shows only the first " +
-                    std::to_string(kEntryLinesMax - 2) + " help lines");
+                    std::to_string(script::kEntryLinesShown - 2) + " help lines");
       }
     }
-    if (entries > 0 && cut.back() != "~" && starts[entries] - starts[entries - 1] > 1) {
-      Warning(FileLine(*end - 1), "the menu body does not end in \"~\": its last line, " + Quote(cut.back()) +
-                                      ", is never shown");
+    const bool wholeBody = menu.lines.size() == menu.bodyLines;
+    if (wholeBody && entries > 0 && menu.lines.back() != "~" && starts[entries] - starts[entries - 1] > 1) {
+      Warning(FileLine(menu.LineIndex(menu.bodyLines - 1)),
+              "the menu body does not end in \"~\": its last line, " + Quote(menu.lines.back()) +
+                  ", is never shown");
     }
-    if (menu.status == dialogs::MenuStatus::kMalformed && ErrorCount() == errorsBefore) {
-      Error(FileLine(*at), "the installer refuses the menu " + Quote(label));
+    if (menu.status == script::MenuStatus::kMalformed && ErrorCount() == errorsBefore) {
+      Error(FileLine(menu.labelIndex), "the installer refuses the menu " + Quote(label));
     }
     entryCounts_[static_cast<std::size_t>(kind)] =
-        menu.status == dialogs::MenuStatus::kOk ? static_cast<int>(entries) : kUnknownEntries;
+        menu.status == script::MenuStatus::kOk ? static_cast<int>(entries) : kUnknownEntries;
   }
 
   std::size_t ErrorCount() const {
@@ -397,29 +386,22 @@ class Checker {
     std::int64_t high = 0;
     std::int64_t low = 0;
     for (std::size_t k = *at + 1; k < stop; ++k) {
-      const std::string_view line = Lines()[k];
-      const std::size_t blank = line.find(' ');
-      const std::string_view condition =
-          blank == std::string_view::npos ? std::string_view{} : line.substr(0, blank);
-      const std::string_view number = blank == std::string_view::npos ? line : line.substr(blank + 1);
-      const auto value = dialogs::ParseRequirement(number);
-      if (!value) {
-        std::string why =
-            "is not a number the installer converts (digits with an optional sign, fraction and "
-            "exponent, within the 32-bit range, nothing after it)";
-        if (!number.empty() && number.back() == ' ' && dialogs::ParseRequirement(TrimBlanks(number))) {
-          why = "is followed by a blank; nothing may follow the number";
-        }
-        Error(FileLine(k), "the number " + Quote(number) + " " + why +
+      const script::RequirementLine line = script::ParseRequirementLine(Lines()[k]);
+      if (!line.value) {
+        const std::string why =
+            line.fault == script::RequirementLine::Fault::kTrailingBlank
+                ? "is followed by a blank; nothing may follow the number"
+                : "is not a number the installer converts (digits with an optional sign, fraction and "
+                  "exponent, within the 32-bit range, nothing after it)";
+        Error(FileLine(k), "the number " + Quote(line.number) + " " + why +
                                "; the installer stops with \"Fehlerhafte Installationsdatei\"");
       }
       const std::string effect =
-          blank == std::string_view::npos
-              ? "the line has no blank between condition and number, so it never counts"
-              : "the line never counts";
-      if (CheckCondition(FileLine(k), condition, effect) && value) {
-        high += std::max<std::int64_t>(*value, 0);
-        low += std::min<std::int64_t>(*value, 0);
+          line.conditionEnded ? "the line never counts"
+                              : "the line has no blank between condition and number, so it never counts";
+      if (CheckCondition(FileLine(k), line.condition, effect) && line.value) {
+        high += std::max<std::int64_t>(*line.value, 0);
+        low += std::min<std::int64_t>(*line.value, 0);
       }
     }
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -515,12 +497,13 @@ class Checker {
 
   void CheckJump(std::size_t k, std::size_t label, std::size_t bodyLine, std::size_t bodyLines, bool ended,
                  const std::string& argument) {
-    const std::int16_t count = actions::ParseJumpCount(argument);
-    if (count == 0 && !IsZeroJumpCount(argument)) {
+    const auto read = script::ReadJumpCount(argument);
+    const std::int16_t count = read.value_or(0);
+    if (!read) {
       Warning(FileLine(k), "the jump count " + Quote(argument) +
                                " is not a number to the installer (a trailing blank?); it counts as 0");
     }
-    const std::size_t target = actions::JumpTarget(label, count) - label;
+    const std::size_t target = script::JumpTarget(label, count) - label;
     if (ended && target > bodyLines + 1) {
       Error(FileLine(k), "the jump leads to body line " + std::to_string(target) +
                              ", past the terminator after body line " + std::to_string(bodyLines) +
@@ -545,23 +528,25 @@ class Checker {
     std::vector<std::pair<std::size_t, std::string>> programs;
     for (std::size_t k = *at + 1; k < stop; ++k) {
       const std::string& text = Lines()[k];
-      const actions::DiskLine line = actions::ParseDiskLine(text);
-      if (line.kind == actions::DiskLine::Kind::kEmpty) {
+      const script::DiskLine line = script::ParseDiskLine(text);
+      if (line.kind == script::DiskLine::Kind::kEmpty) {
         Warning(FileLine(k), "an empty line in the DISK: section does nothing");
         continue;
       }
-      if (line.kind == actions::DiskLine::Kind::kMalformed) {
-        std::string why = text[0] != '%'    ? "does not begin with \"%\""
-                          : text.size() < 2 ? "has no command letter after \"%\""
-                                            : "has the command letter " + Quote(text.substr(1, 1)) +
-                                                  ", none of C D E G M P W (upper case only)";
+      if (line.kind == script::DiskLine::Kind::kMalformed) {
+        using Fault = script::DiskLine::Fault;
+        const std::string why = line.fault == Fault::kNoPercent ? "does not begin with \"%\""
+                                : line.fault == Fault::kNoLetter
+                                    ? "has no command letter after \"%\""
+                                    : "has the command letter " + Quote(text.substr(1, 1)) +
+                                          ", none of C D E G M P W (upper case only)";
         Error(FileLine(k),
               "the DISK: line " + why + "; the installer stops with \"Fehlerhafte Installationsdatei\"");
         continue;
       }
       std::string effect = "the line is always skipped";
       if (line.condition.empty()) {
-        effect += text.size() > 3 && text[3] == ' '
+        effect += line.conditionEnded
                       ? " (the condition field, from the fourth character, begins with a blank)"
                       : " (no blank after the condition)";
       }
@@ -573,25 +558,24 @@ class Checker {
           break;
         case 'C':
         case 'P': {
-          if (argument.size() < 3) {
+          if (line.name.empty()) {
             Error(FileLine(k),
                   std::string(line.letter == 'C' ? "the copy line" : "the archive line") +
                       " names no file after the disk number; the installer asks for the disk for ever");
             break;
           }
-          if (argument[1] != ' ') {
+          if (!line.blankBeforeName) {
             Warning(FileLine(k), "the character after the disk number is skipped unread, so the name is " +
-                                     Quote(argument.substr(2)));
+                                     Quote(line.name));
           }
           if (options_.disks.empty()) break;
-          const std::string name =
-              line.letter == 'P' ? actions::CompleteArchiveName(argument.substr(2)) : argument.substr(2);
+          const std::string name = line.letter == 'P' ? script::CompleteArchiveName(line.name) : line.name;
           const auto found = FindOnDisks(name);
           if (found.empty()) {
             Error(FileLine(k), std::string(line.letter == 'C' ? "no file matching " : "the archive ") +
                                    Quote(name) + (line.letter == 'C' ? " is" : " is not") +
                                    " on any disk folder; the installer asks for disk " +
-                                   Quote(argument.substr(0, 1)) + " for ever");
+                                   Quote(std::string(1, line.diskNumber)) + " for ever");
           } else if (line.letter == 'P') {
             CheckArchive(FileLine(k), name, found.front());
           }
@@ -630,7 +614,7 @@ class Checker {
               "a blank after the final \"^M\": the text is written as it stands, \"^M\" included, without a "
               "line end");
     } else if (n >= 2 && text[n - 1] != 'M' && text[n - 1] != '^' &&
-               actions::ApplyCaretRule(text) == text.substr(0, n - 2)) {
+               script::ApplyCaretRule(text) == text.substr(0, n - 2)) {
       Warning(line,
               "the text ends in " + Quote(text.substr(n - 2)) +
                   ": those two characters are dropped and no line end is written (\"^M\" ends a batch line, "
@@ -644,32 +628,32 @@ class Checker {
     const std::size_t stop = TerminatorFrom(*at + 1).value_or(Lines().size());
     std::vector<std::size_t> openIn;
     for (std::size_t k = *at + 1; k < stop; ++k) {
-      const std::string_view line = Lines()[k];
-      if (line.starts_with("%%CD")) {
-        if (line == "%%CD IN") {
+      const script::BatchLine line = script::ParseBatchLine(Lines()[k]);
+      switch (line.kind) {
+        case script::BatchLine::Kind::kCdIn:
           openIn.push_back(k);
-        } else if (line == "%%CD OUT") {
+          break;
+        case script::BatchLine::Kind::kCdOut:
           if (openIn.empty()) {
             Warning(FileLine(k), "\"%%CD OUT\" without a \"%%CD IN\" before it");
           } else {
             openIn.pop_back();
           }
-        } else {
-          Warning(FileLine(k),
-                  Quote(line) + " writes nothing: the only directives are \"%%CD IN\" and \"%%CD OUT\"");
-        }
-      } else if (line.starts_with("%%")) {
-        const std::string_view rest = line.substr(2);
-        const std::size_t blank = rest.find(' ');
-        if (blank == std::string_view::npos) {
-          CheckCondition(FileLine(k), {}, "the line is never written (no blank after the condition)");
-          continue;
-        }
-        if (CheckCondition(FileLine(k), rest.substr(0, blank), "the line is never written")) {
-          CheckCaret(FileLine(k), rest.substr(blank + 1));
-        }
-      } else {
-        CheckCaret(FileLine(k), line);
+          break;
+        case script::BatchLine::Kind::kOtherCd:
+          Warning(FileLine(k), Quote(Lines()[k]) +
+                                   " writes nothing: the only directives are \"%%CD IN\" and \"%%CD OUT\"");
+          break;
+        case script::BatchLine::Kind::kConditional:
+          if (!line.conditionEnded) {
+            CheckCondition(FileLine(k), {}, "the line is never written (no blank after the condition)");
+          } else if (CheckCondition(FileLine(k), line.condition, "the line is never written")) {
+            CheckCaret(FileLine(k), line.text);
+          }
+          break;
+        case script::BatchLine::Kind::kText:
+          CheckCaret(FileLine(k), line.text);
+          break;
       }
     }
     for (const std::size_t k : openIn) Warning(FileLine(k), "\"%%CD IN\" without a \"%%CD OUT\" after it");
@@ -678,12 +662,10 @@ class Checker {
   void CheckClosingText() {
     const auto at = script::FindSection(script_, "END:");
     if (!at) return;
-    const std::string text = actions::ClosingText(actions::SectionBody(Lines(), *at));
-    std::size_t length = 0;
-    const auto body = actions::SectionBody(Lines(), *at);
-    for (const auto& line : body) length += line.size() + 1;
-    if (!body.empty()) --length;
-    if (length > text.size() && length > kClosingTextMax) {
+    const auto body = script::SectionBody(Lines(), *at);
+    const std::string text = script::ClosingText(body);
+    const std::size_t length = script::ClosingTextLength(body);
+    if (length > text.size() && length > script::kLineMax) {
       Warning(FileLine(*at), "the closing text has " + std::to_string(length) +
                                  " characters with its \"|\" separators; only the first " +
                                  std::to_string(text.size()) + " are shown");

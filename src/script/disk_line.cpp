@@ -1,11 +1,11 @@
-#include "actions/disk_line.hpp"
+#include "script/disk_line.hpp"
 
 #include <limits>
 
 #include "script/condition.hpp"
 #include "script/script.hpp"
 
-namespace fi::actions {
+namespace fi::script {
 
 namespace {
 
@@ -21,48 +21,65 @@ int HexDigit(char c) {
 }  // namespace
 
 DiskLine ParseDiskLine(std::string_view line) {
-  if (line.size() > script::kLineMax) line = line.substr(0, script::kLineMax);
+  if (line.size() > kLineMax) line = line.substr(0, kLineMax);
   DiskLine parsed;
   if (line.empty()) return parsed;
   parsed.kind = DiskLine::Kind::kMalformed;
-  if (line[0] != '%' || line.size() < 2) return parsed;
-  if (kCommandLetters.find(line[1]) == std::string_view::npos) return parsed;
+  if (line[0] != '%') {
+    parsed.fault = DiskLine::Fault::kNoPercent;
+    return parsed;
+  }
+  if (line.size() < 2) {
+    parsed.fault = DiskLine::Fault::kNoLetter;
+    return parsed;
+  }
+  if (kCommandLetters.find(line[1]) == std::string_view::npos) {
+    parsed.fault = DiskLine::Fault::kUnknownLetter;
+    return parsed;
+  }
   parsed.kind = DiskLine::Kind::kCommand;
   parsed.letter = line[1];
   const std::string_view rest = line.size() > 3 ? line.substr(3) : std::string_view{};
   const auto blank = rest.find(' ');
   if (blank != std::string_view::npos) {
+    parsed.conditionEnded = true;
     parsed.condition = std::string(rest.substr(0, blank));
     parsed.argument = std::string(rest.substr(blank + 1));
+  }
+  if (parsed.letter == 'C' || parsed.letter == 'P') {
+    const std::string& argument = parsed.argument;
+    if (!argument.empty()) parsed.diskNumber = argument[0];
+    parsed.blankBeforeName = argument.size() > 1 && argument[1] == ' ';
+    if (argument.size() > 2) parsed.name = argument.substr(2);
   }
   return parsed;
 }
 
-std::int16_t ParseJumpCount(std::string_view text) {
+std::optional<std::int16_t> ReadJumpCount(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i >= text.size()) return 0;
+  if (i >= text.size()) return std::nullopt;
   std::int32_t value = 0;
   if (text[i] == '$') {
     ++i;
-    if (i >= text.size() || text.size() - i > 4) return 0;
+    if (i >= text.size() || text.size() - i > 4) return std::nullopt;
     for (; i < text.size(); ++i) {
       const int digit = HexDigit(text[i]);
-      if (digit < 0) return 0;
+      if (digit < 0) return std::nullopt;
       value = value * 16 + digit;
     }
     const auto pattern = static_cast<std::uint16_t>(negative ? -value : value);
     return static_cast<std::int16_t>(pattern);
   }
   for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return 0;
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
     value = value * 10 + (text[i] - '0');
-    if (value > 32768) return 0;
+    if (value > 32768) return std::nullopt;
   }
   if (negative) value = -value;
-  if (value > std::numeric_limits<std::int16_t>::max()) return 0;
+  if (value > std::numeric_limits<std::int16_t>::max()) return std::nullopt;
   return static_cast<std::int16_t>(value);
 }
 
@@ -71,7 +88,7 @@ std::size_t JumpTarget(std::size_t labelIndex, std::int16_t count) {
 }
 
 bool JumpRepeatsForever(const std::vector<std::string>& lines, std::size_t labelIndex, std::size_t jumpIndex,
-                        const script::Selection& selection) {
+                        const Selection& selection) {
   std::vector<bool> taken(lines.size(), false);
   std::size_t at = jumpIndex;
   for (;;) {
@@ -80,15 +97,24 @@ bool JumpRepeatsForever(const std::vector<std::string>& lines, std::size_t label
     taken[at] = true;
     at = JumpTarget(labelIndex, ParseJumpCount(ParseDiskLine(lines[at]).argument));
     for (;; ++at) {
-      if (at >= lines.size() || script::IsSectionTerminator(lines[at])) return false;
+      if (at >= lines.size() || IsSectionTerminator(lines[at])) return false;
       const DiskLine line = ParseDiskLine(lines[at]);
       if (line.kind == DiskLine::Kind::kEmpty) continue;
       if (line.kind == DiskLine::Kind::kMalformed) return false;
-      const auto holds = script::ConditionHolds(line.condition, selection);
-      if (holds == script::Condition::Malformed) return false;
-      if (line.letter == 'G' && holds == script::Condition::True) break;
+      const auto holds = ConditionHolds(line.condition, selection);
+      if (holds == Condition::Malformed) return false;
+      if (line.letter == 'G' && holds == Condition::True) break;
     }
   }
 }
 
-}  // namespace fi::actions
+std::string CompleteArchiveName(std::string_view archivePath) {
+  std::string name(archivePath);
+  for (auto& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (name.find('.') == std::string::npos) name += ".PAK";
+  return name;
+}
+
+}  // namespace fi::script

@@ -1,11 +1,11 @@
-#include "actions/disk_line.hpp"
+#include "script/disk_line.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace fi::actions {
+namespace fi::script {
 namespace {
 
 using Kind = DiskLine::Kind;
@@ -53,6 +53,41 @@ TEST(ParseDiskLine, CutsAt255Characters) {
   EXPECT_EQ(ParseDiskLine(line).argument.size(), 250U);
 }
 
+// Why a line is malformed, and what C and P lines name: the checker reports
+// these as the reader found them.
+TEST(ParseDiskLine, FaultsAndTheDiskFieldsOfCopyAndArchiveLines) {
+  using Fault = DiskLine::Fault;
+  struct Case {
+    std::string line;
+    Fault fault;
+    bool conditionEnded;
+    char diskNumber;
+    bool blankBeforeName;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"%C A 1 *.EXE", Fault::kNone, true, '1', true, "*.EXE"},
+      {"%P G0 2 DATEN", Fault::kNone, true, '2', true, "DATEN"},
+      {"%P A 2xDATEN", Fault::kNone, true, '2', false, "DATEN"},
+      {"%C A 1", Fault::kNone, true, '1', false, ""},
+      {"%C A ", Fault::kNone, true, ' ', false, ""},
+      {"%CA 1 X", Fault::kNone, true, '1', true, "X"},  // the condition field begins with a blank
+      {"%C A", Fault::kNone, false, ' ', false, ""},
+      {"%M A 1 X", Fault::kNone, true, ' ', false, ""},  // only C and P name a disk
+      {"C A 1 X", Fault::kNoPercent, false, ' ', false, ""},
+      {"%", Fault::kNoLetter, false, ' ', false, ""},
+      {"%c A 1 X", Fault::kUnknownLetter, false, ' ', false, ""},
+  };
+  for (const auto& c : cases) {
+    const DiskLine parsed = ParseDiskLine(c.line);
+    EXPECT_EQ(parsed.fault, c.fault) << c.line;
+    EXPECT_EQ(parsed.conditionEnded, c.conditionEnded) << c.line;
+    EXPECT_EQ(parsed.diskNumber, c.diskNumber) << c.line;
+    EXPECT_EQ(parsed.blankBeforeName, c.blankBeforeName) << c.line;
+    EXPECT_EQ(parsed.name, c.name) << c.line;
+  }
+}
+
 TEST(ParseJumpCount, PascalValRules) {
   struct Case {
     std::string text;
@@ -66,6 +101,15 @@ TEST(ParseJumpCount, PascalValRules) {
       {"$", 0},         {"$G", 0},          {"1.5", 0},    {"0x10", 0},     {"+-1", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseJumpCount(c.text), c.n) << '"' << c.text << '"';
+}
+
+TEST(ReadJumpCount, TellsANumberFromWhatValRefuses) {
+  EXPECT_EQ(ReadJumpCount("0"), 0);
+  EXPECT_EQ(ReadJumpCount("-$0"), 0);
+  EXPECT_EQ(ReadJumpCount("000"), 0);
+  for (const char* refused : {"", " ", "3 ", "$", "32768", "$10000", "1.5"}) {
+    EXPECT_EQ(ReadJumpCount(refused), std::nullopt) << '"' << refused << '"';
+  }
 }
 
 TEST(JumpTarget, LandsOnBodyLineNPlusOne) {
@@ -105,10 +149,17 @@ TEST(JumpRepeatsForever, FollowsTheWalkWithoutRunningIt) {
     lines.push_back(end);
     lines.emplace_back("BATCH:");
     lines.push_back(end);
-    const script::Selection selection{};
+    const Selection selection{};
     EXPECT_EQ(JumpRepeatsForever(lines, 2, 2 + c.jumpLine, selection), c.endless) << c.body.back();
   }
 }
 
+TEST(CompleteArchiveName, UpperCasesAndAddsPakWithoutAnyDot) {
+  EXPECT_EQ(CompleteArchiveName("A:\\SPIEL\\DATEN"), "A:\\SPIEL\\DATEN.PAK");
+  EXPECT_EQ(CompleteArchiveName("a:\\spiel\\daten.pak"), "A:\\SPIEL\\DATEN.PAK");
+  EXPECT_EQ(CompleteArchiveName("A:\\SPIEL.NEU\\DATEN"), "A:\\SPIEL.NEU\\DATEN");
+  EXPECT_EQ(CompleteArchiveName("a:\\\x84rger"), "A:\\\x84RGER.PAK");
+}
+
 }  // namespace
-}  // namespace fi::actions
+}  // namespace fi::script

@@ -15,7 +15,7 @@
 
 #include "script/run_state.hpp"
 
-namespace fi::actions {
+namespace fi::script {
 
 struct DiskLine {
   enum class Kind {
@@ -23,10 +23,27 @@ struct DiskLine {
     kMalformed,  // no "%" in front, or no command letter after it
     kCommand,
   };
+  // Why a line is malformed.
+  enum class Fault {
+    kNone,
+    kNoPercent,      // the first character is not "%"
+    kNoLetter,       // "%" alone
+    kUnknownLetter,  // none of C D E G M P W (upper case only)
+  };
   Kind kind = Kind::kEmpty;
+  Fault fault = Fault::kNone;
   char letter = 0;  // C D E G M P W
   std::string condition;
   std::string argument;
+  // Whether a blank ends the condition field; without one the condition and
+  // the argument are both empty.
+  bool conditionEnded = false;
+  // C and P: the argument is the disk number, one character skipped unread
+  // and the name (for P the archive's name without ".PAK"). The disk number
+  // is a blank when the argument is empty.
+  char diskNumber = ' ';
+  bool blankBeforeName = false;
+  std::string name;
 };
 
 // The letter is tested before the condition is looked at: a malformed line
@@ -37,9 +54,10 @@ DiskLine ParseDiskLine(std::string_view line);
 // The line number of a G command, read as Turbo Pascal's Val reads a 16-bit
 // Integer: leading blanks, an optional sign, then decimal digits or "$" and
 // hex digits up to the end. Anything else (a trailing blank included), and a
-// decimal number outside -32768..32767, reads as 0. Up to four hex digits
-// are a bit pattern, so "$FFFF" is -1.
-std::int16_t ParseJumpCount(std::string_view text);
+// decimal number outside -32768..32767, is no number, which the installer
+// takes as 0. Up to four hex digits are a bit pattern, so "$FFFF" is -1.
+std::optional<std::int16_t> ReadJumpCount(std::string_view text);
+inline std::int16_t ParseJumpCount(std::string_view text) { return ReadJumpCount(text).value_or(0); }
 
 // The line index a G jump leads to: the label line moved forward n lines
 // (not at all for n <= 0), then one more as after every line. The next line
@@ -52,6 +70,10 @@ std::size_t JumpTarget(std::size_t labelIndex, std::int16_t count);
 // followed through the lines alone, commands not carried out; it ends at a
 // terminator, a malformed line or the end of the script.
 bool JumpRepeatsForever(const std::vector<std::string>& lines, std::size_t labelIndex, std::size_t jumpIndex,
-                        const script::Selection& selection);
+                        const Selection& selection);
 
-}  // namespace fi::actions
+// The archive path of a P line upper-cased (a to z only), with ".PAK" added
+// when the whole path holds no dot (a dot in a directory name counts).
+std::string CompleteArchiveName(std::string_view archivePath);
+
+}  // namespace fi::script

@@ -1,10 +1,10 @@
-#include "dialogs/requirements.hpp"
+#include "script/requirements.hpp"
 
 #include <gtest/gtest.h>
 
-#include "dialogs/dialogs_test_support.hpp"
+#include "script/test_support.hpp"
 
-namespace fi::dialogs {
+namespace fi::script {
 namespace {
 
 using testing::MakeScript;
@@ -57,9 +57,9 @@ TEST(ParseRequirementTest, PascalRealSyntaxTruncatedTowardZero) {
 }
 
 TEST(SumRequirementsTest, SumsTheLinesWhoseConditionHolds) {
-  script::Selection selection{};
-  selection[script::GR] = 1;
-  selection[script::SND] = 0;
+  Selection selection{};
+  selection[GR] = 1;
+  selection[SND] = 0;
   struct Case {
     std::vector<std::string> body;
     SumStatus status;
@@ -91,7 +91,7 @@ TEST(SumRequirementsTest, SumsTheLinesWhoseConditionHolds) {
 }
 
 TEST(SumRequirementsTest, MissingLabelOrTerminator) {
-  const script::Selection selection{};
+  const Selection selection{};
   EXPECT_EQ(SumRequirements(MakeScript({"MFREE:", "A 1", "°"}), "DFREE:", selection).status,
             SumStatus::kMissing);
   EXPECT_EQ(SumRequirements(MakeScript({"dfree:", "A 1", "°"}), "DFREE:", selection).status,
@@ -104,5 +104,47 @@ TEST(SumRequirementsTest, MissingLabelOrTerminator) {
   EXPECT_EQ(first.total, 1);
 }
 
+TEST(ParseRequirementLineTest, SplitsAtTheFirstBlankAndSaysWhyANumberIsRefused) {
+  using Fault = RequirementLine::Fault;
+  struct Case {
+    std::string line;
+    std::string condition;
+    std::string number;
+    bool conditionEnded;
+    Fault fault;
+  };
+  const Case cases[] = {
+      {"G0 1200", "G0", "1200", true, Fault::kNone},
+      {"A  300", "A", " 300", true, Fault::kNone},
+      {"500", "", "500", false, Fault::kNone},
+      {"A 5 ", "A", "5 ", true, Fault::kTrailingBlank},
+      {"A 5x", "A", "5x", true, Fault::kNotANumber},
+      {"A ", "A", "", true, Fault::kNotANumber},
+      {"A   ", "A", "  ", true, Fault::kNotANumber},
+      {"A 9999999999 ", "A", "9999999999 ", true, Fault::kNotANumber},  // out of range, blank or not
+  };
+  for (const auto& c : cases) {
+    const RequirementLine parsed = ParseRequirementLine(c.line);
+    EXPECT_EQ(parsed.condition, c.condition) << c.line;
+    EXPECT_EQ(parsed.number, c.number) << c.line;
+    EXPECT_EQ(parsed.conditionEnded, c.conditionEnded) << c.line;
+    EXPECT_EQ(parsed.fault, c.fault) << c.line;
+    EXPECT_EQ(parsed.value.has_value(), c.fault == Fault::kNone) << c.line;
+  }
+}
+
+TEST(SumRequirementsTest, NamesTheFirstRefusedLine) {
+  using Fault = RequirementSum::Fault;
+  const Selection selection{};
+  const auto number = SumRequirements(MakeScript({"X", "DFREE:", "A 1", "G0 1x", "g 2", "°"}), "DFREE:", selection);
+  EXPECT_EQ(number.fault, Fault::kBadNumber);
+  EXPECT_EQ(number.faultLine, 3U);
+  const auto condition = SumRequirements(MakeScript({"DFREE:", "A 1", "g 2", "°"}), "DFREE:", selection);
+  EXPECT_EQ(condition.fault, Fault::kBadCondition);
+  EXPECT_EQ(condition.faultLine, 2U);
+  EXPECT_EQ(SumRequirements(MakeScript({"DFREE:", "A 1"}), "DFREE:", selection).fault, Fault::kNoTerminator);
+  EXPECT_EQ(SumRequirements(MakeScript({"DFREE:", "A 1", "°"}), "DFREE:", selection).fault, Fault::kNone);
+}
+
 }  // namespace
-}  // namespace fi::dialogs
+}  // namespace fi::script

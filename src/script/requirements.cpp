@@ -1,9 +1,9 @@
-#include "dialogs/requirements.hpp"
+#include "script/requirements.hpp"
 
 #include "script/condition.hpp"
 #include "script/script.hpp"
 
-namespace fi::dialogs {
+namespace fi::script {
 
 namespace {
 
@@ -72,28 +72,38 @@ std::optional<std::int32_t> ParseRequirement(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-RequirementSum SumRequirements(const script::Script& script, std::string_view label,
-                               const script::Selection& selection) {
-  const auto start = script::FindSection(script, label);
+RequirementLine ParseRequirementLine(std::string_view line) {
+  RequirementLine parsed;
+  const std::size_t blank = line.find(' ');
+  parsed.conditionEnded = blank != std::string_view::npos;
+  if (parsed.conditionEnded) parsed.condition = std::string(line.substr(0, blank));
+  const std::string_view number = parsed.conditionEnded ? line.substr(blank + 1) : line;
+  parsed.number = std::string(number);
+  parsed.value = ParseRequirement(number);
+  if (!parsed.value) {
+    const std::size_t last = number.find_last_not_of(' ');
+    const bool trailingBlank = last != std::string_view::npos && last + 1 < number.size() &&
+                               ParseRequirement(number.substr(0, last + 1));
+    parsed.fault = trailingBlank ? RequirementLine::Fault::kTrailingBlank : RequirementLine::Fault::kNotANumber;
+  }
+  return parsed;
+}
+
+RequirementSum SumRequirements(const Script& script, std::string_view label, const Selection& selection) {
+  using Fault = RequirementSum::Fault;
+  const auto start = FindSection(script, label);
   if (!start) return {SumStatus::kMissing, 0};
   RequirementSum sum;
   for (std::size_t k = *start + 1;; ++k) {
-    if (k >= script.lines.size()) return {SumStatus::kMalformed, 0};
-    const std::string_view line = script.lines[k];
-    if (script::IsSectionTerminator(line)) break;
-    const std::size_t blank = line.find(' ');
-    const std::string_view condition =
-        blank == std::string_view::npos ? std::string_view{} : line.substr(0, blank);
-    const std::string_view number = blank == std::string_view::npos ? line : line.substr(blank + 1);
-    // The number is checked before the condition, so a bad number is found
-    // whatever the user chose.
-    const auto value = ParseRequirement(number);
-    if (!value) return {SumStatus::kMalformed, 0};
-    const auto holds = script::ConditionHolds(condition, selection);
-    if (holds == script::Condition::Malformed) return {SumStatus::kMalformed, 0};
-    if (holds == script::Condition::True) sum.total += *value;
+    if (k >= script.lines.size()) return {SumStatus::kMalformed, 0, Fault::kNoTerminator, k};
+    if (IsSectionTerminator(script.lines[k])) break;
+    const RequirementLine line = ParseRequirementLine(script.lines[k]);
+    if (!line.value) return {SumStatus::kMalformed, 0, Fault::kBadNumber, k};
+    const auto holds = ConditionHolds(line.condition, selection);
+    if (holds == Condition::Malformed) return {SumStatus::kMalformed, 0, Fault::kBadCondition, k};
+    if (holds == Condition::True) sum.total += *line.value;
   }
   return sum;
 }
 
-}  // namespace fi::dialogs
+}  // namespace fi::script

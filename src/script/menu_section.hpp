@@ -1,0 +1,64 @@
+#pragma once
+// The bodies of the six hardware menus (GR: SND: KEY: JOY: MOUSE: XMEM:):
+// a title line, then entries of a name line and help lines, each closed by
+// a "~" line, up to the terminator.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/script.hpp"
+
+namespace fi::script {
+
+inline constexpr std::size_t kMenuLineMax = 80;
+inline constexpr std::size_t kMaxMenuLines = 256;
+inline constexpr std::size_t kMaxMenuEntries = 15;
+// What the menu screen shows of an entry: its bar holds a blank and the
+// first 65 characters of the name; its help window, from row 2 down to row
+// 23 above the status line, the name line, 18 help lines and the "~".
+inline constexpr std::size_t kBarNameMax = 65;
+inline constexpr int kEntryLinesShown = 20;
+
+enum class MenuStatus { kOk, kMissing, kMalformed };
+
+// A menu section as read from the script: its title and its body lines, cut
+// to 80 characters. kMalformed when the script ends before the title or
+// the terminator, or when the body has more lines or entries than the
+// menu's tables hold.
+struct MenuSection {
+  enum class Fault {
+    kNone,
+    kNoTitle,         // the label is the script's last line
+    kNoTerminator,    // the body runs to the end of the script
+    kTooManyLines,    // more than kMaxMenuLines body lines
+    kTooManyEntries,  // more than kMaxMenuEntries entries
+  };
+  MenuStatus status = MenuStatus::kOk;
+  Fault fault = Fault::kNone;
+  std::size_t labelIndex = 0;
+  std::string title;
+  // The body lines; of a body too long for the menu, one more than it holds.
+  std::vector<std::string> lines;
+  // The body lines up to the terminator, counted whether kept or not.
+  std::size_t bodyLines = 0;
+  // EntryStart: the first body line of every entry, then the number of body
+  // lines. Empty for an empty body.
+  std::vector<std::int16_t> entryStart;
+
+  [[nodiscard]] int EntryCount() const {
+    return entryStart.empty() ? 0 : static_cast<int>(entryStart.size()) - 1;
+  }
+  // The script line index of body line k.
+  [[nodiscard]] std::size_t LineIndex(std::size_t k) const { return labelIndex + 2 + k; }
+};
+
+// Entry 0 begins at line 0; a "~" line that is not the last line starts the
+// next entry on the line after it. So a trailing "~" adds no empty entry, and
+// two "~" in a row make an entry named "~".
+std::vector<std::int16_t> EntryStarts(const std::vector<std::string>& lines);
+
+MenuSection ReadMenuSection(const Script& script, std::string_view label);
+
+}  // namespace fi::script
