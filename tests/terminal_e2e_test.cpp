@@ -2,6 +2,8 @@
 // terminal is left in, and the exit codes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/run.hpp"
 #include "support/tmux.hpp"
 
@@ -14,7 +16,100 @@ std::string Installer(const std::string& args) { return ShellQuote(FI_INSTALLER)
 #define REQUIRE_TMUX() \
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"
 
+bool TerminfoHas(const std::string& term) {
+  return std::system(("infocmp " + ShellQuote(term) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The first cell of the first row that shows text.
+const PaneCell* CellOf(const std::vector<std::vector<PaneCell>>& pane, const std::string& text) {
+  for (const auto& row : pane) {
+    std::string line;
+    std::vector<std::size_t> startOf;
+    for (const auto& cell : row) {
+      startOf.push_back(line.size());
+      line += cell.glyph;
+    }
+    const auto at = line.find(text);
+    if (at == std::string::npos) continue;
+    for (std::size_t i = 0; i < startOf.size(); ++i) {
+      if (startOf[i] == at) return &row[i];
+    }
+  }
+  return nullptr;
+}
+
+std::string Describe(const PaneCell& c) {
+  return "fg " + std::to_string(c.foreground) + " bg " + std::to_string(c.background) +
+         (c.bold ? " bold" : "") + (c.reverse ? " reverse" : "") + (c.blink ? " blink" : "");
+}
+
+bool SetApart(const PaneCell& a, const PaneCell& b) {
+  return a.foreground != b.foreground || a.background != b.background || a.reverse != b.reverse;
+}
+
 }  // namespace
+
+TEST(Terminal, EveryTerminalTypeSetsTheHighlightApart) {
+  REQUIRE_TMUX();
+  enum class Shown { kSixteen, kEight, kReverse };
+  struct Case {
+    const char* term;
+    Shown shown;
+  };
+  const Case cases[] = {
+      {"xterm-256color", Shown::kSixteen}, {"screen-256color", Shown::kSixteen},
+      {"xterm-16color", Shown::kSixteen},  {"xterm", Shown::kEight},
+      {"screen", Shown::kEight},           {"linux", Shown::kEight},
+      {"xterm-88color", Shown::kSixteen},  {"vt100", Shown::kReverse},
+  };
+  // Terminal colour numbers of what the menu shows: the chosen entry blue on
+  // light grey, the others yellow on magenta.
+  constexpr int kBlue = 4, kLightGrey = 7, kBrown = 3, kYellow = 11, kMagenta = 5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    if (!TerminfoHas(c.term)) {
+      std::cout << "[ SKIPPED  ] " << c.term
+                << ": no terminfo entry here (scripts/setup.sh installs ncurses-term)\n";
+      continue;
+    }
+    const auto dir = TempFolder(std::string("terminal-colours-") + c.term);
+    WriteDosText(dir / "INSTALL.CFG", "Spiel\nSPIEL\nGR:\nGrafik\nVGA\n~\nEGA\n~\n°\n");
+    TmuxSession tmux(dir, std::string("TERM=") + c.term + " " + Installer("--no-delay --drive C=c"));
+    ASSERT_TRUE(tmux.WaitFor("Hilfe")) << tmux.Capture();
+    auto pane = tmux.CaptureCells();
+    const PaneCell* chosen = CellOf(pane, "VGA");
+    const PaneCell* other = CellOf(pane, "EGA");
+    ASSERT_TRUE(chosen != nullptr && other != nullptr) << tmux.Capture();
+    EXPECT_TRUE(SetApart(*chosen, *other)) << Describe(*chosen) << " against " << Describe(*other);
+    switch (c.shown) {
+      case Shown::kSixteen:
+        EXPECT_EQ(Describe(*chosen), Describe(PaneCell{"", kBlue, kLightGrey}));
+        EXPECT_EQ(Describe(*other), Describe(PaneCell{"", kYellow, kMagenta}));
+        break;
+      case Shown::kEight:
+        // Yellow is brown in bold, as the Linux console shows it.
+        EXPECT_EQ(Describe(*chosen), Describe(PaneCell{"", kBlue, kLightGrey}));
+        EXPECT_EQ(Describe(*other), Describe(PaneCell{"", kBrown, kMagenta, true}));
+        break;
+      case Shown::kReverse:
+        EXPECT_EQ(Describe(*chosen), Describe(PaneCell{"", -1, -1, false, true}));
+        EXPECT_EQ(Describe(*other), Describe(PaneCell{"", -1, -1, true}));
+        break;
+    }
+    // The cancel question: its default button NEIN against JA.
+    tmux.Send("Escape");
+    ASSERT_TRUE(tmux.WaitFor("NEIN")) << tmux.Capture();
+    pane = tmux.CaptureCells();
+    const PaneCell* no = CellOf(pane, "NEIN");
+    const PaneCell* yes = CellOf(pane, "JA");
+    ASSERT_TRUE(no != nullptr && yes != nullptr) << tmux.Capture();
+    EXPECT_TRUE(SetApart(*no, *yes)) << Describe(*no) << " against " << Describe(*yes);
+    if (c.shown == Shown::kReverse) {
+      EXPECT_TRUE(no->reverse && !yes->reverse);
+    }
+    tmux.Send("Escape");
+  }
+}
 
 TEST(Terminal, RefusesAPaneSmallerThan80x25) {
   REQUIRE_TMUX();

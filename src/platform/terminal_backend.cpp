@@ -35,11 +35,6 @@ extern "C" void GiveBackOnSignal(int signal) {
   std::raise(signal);
 }
 
-// DOS colour order (blue, green, cyan, red…) against the curses order (red,
-// green, yellow, blue…).
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 bool IsUtf8Locale() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -181,47 +176,39 @@ void TerminalBackend::GiveBack() {
 }
 
 void TerminalBackend::SetUpColours() {
-  if (!has_colors()) return;
-  start_color();
-  colours_ = true;
-  // With sixteen colours every foreground has its own pair; with eight the
-  // bright half is the dark half in bold, as most eight-colour terminals
-  // show bold.
-  sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 8 * 16;
-  const int foregrounds = sixteenColours_ ? 16 : 8;
-  if (COLOR_PAIRS <= 8 * foregrounds) {
-    colours_ = false;
-    return;
-  }
-  for (int bg = 0; bg < 8; ++bg) {
-    for (int fg = 0; fg < foregrounds; ++fg) {
-      const auto curses = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
-      init_pair(static_cast<short>(1 + bg * foregrounds + fg), curses, kCursesColour[bg]);
-    }
-  }
+  if (has_colors()) start_color();
+  depth_ = ChooseColourDepth(has_colors(), COLORS, COLOR_PAIRS);
+  pairs_ = ColourPairs(depth_ == ColourDepth::kNone ? 0 : COLOR_PAIRS);
 }
 
 void TerminalBackend::DrawCell(int index, Cell cell) {
   const std::uint8_t attr = CellAttr(cell);
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  attr_t attrs = A_NORMAL;
-  short pair = 0;
-  if (colours_) {
-    if (sixteenColours_) {
-      pair = static_cast<short>(1 + bg * 16 + fg);
+  Rendition r = RenditionOf(attr, depth_);
+  auto& shownPair = shownPairs_[static_cast<std::size_t>(index)];
+  pairs_.Release(shownPair);
+  shownPair = 0;
+  if (r.foreground >= 0) {
+    const auto grant = pairs_.Acquire(r.foreground, r.background);
+    if (grant.pair == 0) {
+      // Every pair shows other colours somewhere on the screen: this cell
+      // is drawn as without colour, which still sets a highlight apart.
+      r = RenditionOf(attr, ColourDepth::kNone);
     } else {
-      pair = static_cast<short>(1 + bg * 8 + (fg & 7));
-      if ((fg & 8) != 0) attrs |= A_BOLD;
+      // Redefining a pair makes curses redraw the cells that showed it.
+      if (grant.define) {
+        init_pair(static_cast<short>(grant.pair), static_cast<short>(r.foreground),
+                  static_cast<short>(r.background));
+      }
+      shownPair = grant.pair;
     }
-  } else {
-    if ((fg & 8) != 0) attrs |= A_BOLD;
-    if (bg != 0) attrs |= A_REVERSE;
   }
-  if ((attr & 0x80) != 0) attrs |= A_BLINK;
+  attr_t attrs = A_NORMAL;
+  if (r.bold) attrs |= A_BOLD;
+  if (r.reverse) attrs |= A_REVERSE;
+  if (r.blink) attrs |= A_BLINK;
   const wchar_t glyph[2] = {static_cast<wchar_t>(cp437::kGlyphs[CellChar(cell)]), L'\0'};
   cchar_t cc{};
-  setcchar(&cc, glyph, attrs, pair, nullptr);
+  setcchar(&cc, glyph, attrs, static_cast<short>(shownPair), nullptr);
   // The bottom-right cell is stored even though the cursor cannot move past
   // it, which curses reports as an error.
   mvadd_wch(index / kColumns, index % kColumns, &cc);

@@ -1,8 +1,9 @@
 #pragma once
 // The terminal backend: page 0 shown in a UTF-8 terminal through ncursesw,
 // code page 437 as its Unicode glyphs, the sixteen text colours on the eight
-// backgrounds, blink as the terminal's blink; keys decoded to what the DOS
-// keyboard delivers. Ctrl-C arrives as a key (raw mode) and is Ctrl-Break.
+// backgrounds (the bright ones in bold on eight-colour terminals; bold and
+// reverse video where a terminal has none), blink as the terminal's blink;
+// keys decoded to what the DOS keyboard delivers. Ctrl-C arrives as a key (raw mode) and is Ctrl-Break.
 #include <array>
 #include <csignal>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/console.hpp"
+#include "platform/terminal_colours.hpp"
 
 struct screen;  // ncurses' SCREEN, kept out of every file that includes this one
 
@@ -45,8 +47,9 @@ class TerminalBackend : public Backend {
   screen* terminal_;
   bool noDelay_;
   bool active_ = true;
-  bool colours_ = false;
-  bool sixteenColours_ = false;
+  ColourDepth depth_ = ColourDepth::kNone;
+  ColourPairs pairs_{0};
+  std::array<int, kCells> shownPairs_{};  // the colour pair of each cell drawn
   Page shown_{};
   bool shownValid_ = false;
   Cursor shownCursor_{-1, -1};

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fi::e2e {
 
@@ -29,7 +31,81 @@ std::string NewSocketName() {
   return "fi-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 
+// Applies the parameters of one SGR sequence (ESC [ ... m).
+void ApplySgr(const std::string& parameters, PaneCell& style) {
+  std::vector<int> p;
+  std::size_t start = 0;
+  for (;;) {
+    const auto end = parameters.find_first_of(";:", start);
+    const std::string word =
+        parameters.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    p.push_back(word.empty() ? 0 : std::stoi(word));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const int n = p[i];
+    if (n == 0) {
+      style = PaneCell{};
+    } else if (n == 1) {
+      style.bold = true;
+    } else if (n == 22) {
+      style.bold = false;
+    } else if (n == 5) {
+      style.blink = true;
+    } else if (n == 25) {
+      style.blink = false;
+    } else if (n == 7) {
+      style.reverse = true;
+    } else if (n == 27) {
+      style.reverse = false;
+    } else if (n >= 30 && n <= 37) {
+      style.foreground = n - 30;
+    } else if (n >= 90 && n <= 97) {
+      style.foreground = n - 90 + 8;
+    } else if (n == 39) {
+      style.foreground = -1;
+    } else if (n >= 40 && n <= 47) {
+      style.background = n - 40;
+    } else if (n >= 100 && n <= 107) {
+      style.background = n - 100 + 8;
+    } else if (n == 49) {
+      style.background = -1;
+    } else if ((n == 38 || n == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+      (n == 38 ? style.foreground : style.background) = p[i + 2];
+      i += 2;
+    } else if ((n == 38 || n == 48) && i + 4 < p.size() && p[i + 1] == 2) {
+      i += 4;  // direct colour: not used by the programs under test
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<std::vector<PaneCell>> ParsePaneCells(const std::string& captured) {
+  std::vector<std::vector<PaneCell>> rows(1);
+  PaneCell style;
+  for (std::size_t i = 0; i < captured.size();) {
+    const auto byte = static_cast<unsigned char>(captured[i]);
+    if (byte == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (byte == 0x1B && i + 1 < captured.size() && captured[i + 1] == '[') {
+      const auto end = captured.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
+      if (end == std::string::npos) break;
+      if (captured[end] == 'm') ApplySgr(captured.substr(i + 2, end - i - 2), style);
+      i = end + 1;
+    } else {
+      const std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      PaneCell cell = style;
+      cell.glyph = captured.substr(i, length);
+      rows.back().push_back(cell);
+      i += length;
+    }
+  }
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
 
 std::string ShellQuote(const std::string& word) {
   std::string q = "'";
@@ -68,6 +144,9 @@ void TmuxSession::Send(const std::string& keys, bool literal) {
 
 std::string TmuxSession::Capture() { return Tmux("capture-pane -p"); }
 std::string TmuxSession::CaptureWithEscapes() { return Tmux("capture-pane -p -e"); }
+std::vector<std::vector<PaneCell>> TmuxSession::CaptureCells() {
+  return ParsePaneCells(CaptureWithEscapes());
+}
 
 bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;

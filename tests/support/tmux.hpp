@@ -4,8 +4,19 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fi::e2e {
+
+// One cell of a pane as tmux shows it.
+struct PaneCell {
+  std::string glyph;    // UTF-8
+  int foreground = -1;  // 0–7, the bright 8–15, 16–255; -1 the terminal's own
+  int background = -1;
+  bool bold = false;
+  bool reverse = false;
+  bool blink = false;
+};
 
 class TmuxSession {
  public:
@@ -24,6 +35,9 @@ class TmuxSession {
   std::string Capture();
   // The pane with colour escape sequences.
   std::string CaptureWithEscapes();
+  // The pane as rows of cells, with the colours and attributes that its
+  // escape sequences give each one.
+  std::vector<std::vector<PaneCell>> CaptureCells();
   // Waits until the pane shows text; false on timeout.
   bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Waits until the command in the pane has ended; its exit status or -1.
@@ -33,6 +47,10 @@ class TmuxSession {
   std::string Tmux(const std::string& args);
   std::string socket_;
 };
+
+// Reads the text of capture-pane -e: one row per line, SGR sequences (which
+// carry over from one line to the next) applied to the cells after them.
+std::vector<std::vector<PaneCell>> ParsePaneCells(const std::string& captured);
 
 // Shell-quotes a word for a command line.
 std::string ShellQuote(const std::string& word);
