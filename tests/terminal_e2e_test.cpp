@@ -111,6 +111,37 @@ TEST(Terminal, EveryTerminalTypeSetsTheHighlightApart) {
   }
 }
 
+TEST(Terminal, ATerminalTypeThatCannotDrawTheScreenIsRefusedBeforeDrawing) {
+  REQUIRE_TMUX();
+  struct Case {
+    const char* what;
+    std::string environment;  // put before the command
+    const char* message;
+  };
+  const Case cases[] = {
+      {"dumb", "TERM=dumb", "cannot use the terminal type dumb: it cannot move the cursor"},
+      {"unknown", "TERM=no-such-terminal",
+       "cannot use the terminal type no-such-terminal: it has no terminfo entry"},
+      {"unset", "env -u TERM", "TERM is not set"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto dir = TempFolder(std::string("terminal-type-") + c.what);
+    WriteDosText(dir / "INSTALL.CFG", "Spiel\nSPIEL\nGR:\nGrafik\nVGA\n~\n°\n");
+    TmuxSession tmux(dir, c.environment + " " + Installer("--drive C=c") +
+                              " 2> err.txt; s=$?; stty -a > stty.txt; (exit $s)");
+    EXPECT_EQ(tmux.WaitExit(), 1) << tmux.Capture();
+    const std::string err = ReadFile(dir / "err.txt");
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    // Nothing was drawn and the terminal is as it was: no alternate screen, echo and line editing on.
+    EXPECT_EQ(tmux.Capture().find("Spiel"), std::string::npos) << tmux.Capture();
+    EXPECT_EQ(ReadFile(dir / "err.txt").find('\x1b'), std::string::npos);
+    const std::string stty = ReadFile(dir / "stty.txt");
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+    EXPECT_NE(stty.find(" icanon "), std::string::npos) << stty;
+  }
+}
+
 TEST(Terminal, RefusesAPaneSmallerThan80x25) {
   REQUIRE_TMUX();
   const auto dir = TempFolder("terminal-small");

@@ -15,6 +15,7 @@
 #include <curses.h>
 
 #include "platform/cp437.hpp"
+#include "platform/terminal_type.hpp"
 
 namespace fi::platform {
 
@@ -130,6 +131,10 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(bool noDelay, std::string
   // Only a lone Escape waits for this long; arrow keys arrive much faster.
   set_escdelay(25);
   const char* term = std::getenv("TERM");
+  if (auto missing = TerminalTypeProblem(term, STDOUT_FILENO)) {
+    problem = *missing;
+    return nullptr;
+  }
   screen* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
     problem = std::string("cannot use the terminal type ") + (term != nullptr ? term : "(TERM is not set)");
