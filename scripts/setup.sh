@@ -3,7 +3,8 @@
 # Does nothing when everything is already there.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libncurses-dev ncurses-base ncurses-term zlib1g-dev tmux unzip zip 7zip gzip time)
+  libbenchmark-dev libncurses-dev ncurses-base ncurses-term zlib1g-dev tmux unzip zip 7zip gzip time
+  dosfstools mtools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,146 @@
+#pragma once
+// Helpers for the FAT tests: images are made and checked with the Debian
+// tools for the format (mkfs.fat, fsck.fat, mtools), run as programs.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fi::fat::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes ReadBytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytesTo(const std::filesystem::path& file, const Bytes& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes that do not repeat within a cluster, so a cluster read from the
+// wrong place shows.
+inline Bytes Pattern(std::size_t n, std::uint32_t seed) {
+  Bytes b(n);
+  std::uint32_t x = seed * 2654435761U + 1;
+  for (auto& v : b) {
+    x = x * 1103515245U + 12345U;
+    v = static_cast<std::uint8_t>(x >> 16);
+  }
+  return b;
+}
+
+// mkfs.fat and fsck.fat live in /usr/sbin, which is not on every user's PATH.
+inline std::string ToolPath(const std::string& name) {
+  const char* fromEnv = std::getenv("PATH");
+  std::string path = fromEnv != nullptr ? fromEnv : "";
+  path += ":/usr/sbin:/sbin";
+  std::stringstream dirs(path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const auto candidate = std::filesystem::path(dir) / name;
+    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  throw std::runtime_error(name + " not found: run scripts/setup.sh");
+}
+
+struct ToolResult {
+  int exitCode = -1;
+  std::string out;  // stdout and stderr together
+};
+
+inline ToolResult RunTool(const std::string& name, const std::vector<std::string>& args) {
+  const std::string program = ToolPath(name);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // mtools refuses images whose size is no whole number of its guessed
+  // tracks; the geometry is the BPB's business here.
+  std::vector<std::string> env{"MTOOLS_SKIP_CHECK=1"};
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  ToolResult r;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) r.out.append(buffer, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// An image file worked on with mtools: mcopy, mmd, mdel, mlabel.
+class MtoolsImage {
+ public:
+  // mkfs.fat -C path kilobytes args...
+  MtoolsImage(std::filesystem::path path, std::uint32_t kilobytes, const std::vector<std::string>& args)
+      : path_(std::move(path)) {
+    std::filesystem::remove(path_);
+    std::vector<std::string> all{"-C", path_.string(), std::to_string(kilobytes)};
+    all.insert(all.end(), args.begin(), args.end());
+    Check("mkfs.fat", all);
+  }
+  // A file of the given bytes under a DOS path ("SUB/NAME.EXT", or a long name).
+  void Put(const std::string& dosPath, const Bytes& bytes) {
+    const auto host = path_.parent_path() / "mcopy-source";
+    WriteBytesTo(host, bytes);
+    Check("mcopy", {"-o", "-i", path_.string(), host.string(), "::" + dosPath});
+    std::filesystem::remove(host);
+  }
+  void MakeDir(const std::string& dosPath) { Check("mmd", {"-i", path_.string(), "::" + dosPath}); }
+  void Delete(const std::string& dosPath) { Check("mdel", {"-i", path_.string(), "::" + dosPath}); }
+  void Label(const std::string& label) { Check("mlabel", {"-i", path_.string(), "::" + label}); }
+  [[nodiscard]] Bytes Read() const { return ReadBytesOf(path_); }
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void Check(const std::string& tool, const std::vector<std::string>& args) const {
+    const ToolResult r = RunTool(tool, args);
+    if (r.exitCode != 0) throw std::runtime_error(tool + " failed: " + r.out);
+  }
+  std::filesystem::path path_;
+};
+
+// "1 451 008 bytes free" from the last lines of mdir.
+inline std::uint64_t MdirBytesFree(const std::string& listing) {
+  const auto at = listing.rfind(" bytes free");
+  if (at == std::string::npos) throw std::runtime_error("no free figure in: " + listing);
+  auto start = listing.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string digits;
+  for (std::size_t i = start; i < at; ++i) {
+    if (listing[i] >= '0' && listing[i] <= '9') digits += listing[i];
+  }
+  return std::stoull(digits);
+}
+
+}  // namespace fi::fat::testing

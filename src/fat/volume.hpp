@@ -1,0 +1,150 @@
+#pragma once
+// Reading a FAT12/FAT16 disk image: directories, FAT chains, file data and
+// free space. Nothing here trusts the image: every cluster number is checked
+// against the disk, every chain is walked with a record of the clusters it
+// has seen, and every read is bounded by the image's size, so a damaged image
+// yields a status and never a crash, a hang or a read outside it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fat/geometry.hpp"
+
+namespace fi::fat {
+
+// How a read of the disk ended, in the terms of a floppy drive.
+enum class Status : std::uint8_t {
+  kOk,
+  kSectorNotFound,  // the sector lies past the end of the image file
+  kBadSector,       // the FAT or a directory is damaged: a chain that loops,
+                    // leaves the disk or ends before its file, a cluster
+                    // number out of range
+  kReadFault,       // the host could not read the image file
+};
+
+const char* StatusText(Status status);
+
+// The bytes of an image. ReadAt is only asked for ranges inside Size().
+class ImageSource {
+ public:
+  virtual ~ImageSource() = default;
+  [[nodiscard]] virtual std::uint64_t Size() const = 0;
+  // False when the host fails to deliver all of the bytes.
+  virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+};
+
+class MemoryImage final : public ImageSource {
+ public:
+  explicit MemoryImage(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  [[nodiscard]] std::uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// One directory entry as DOS sees it.
+struct DirEntry {
+  std::string name;  // "NAME.EXT" or "NAME": the stored code page 437 bytes, padding dropped
+  std::uint8_t attributes = 0;
+  std::uint16_t time = 0;  // DOS packed
+  std::uint16_t date = 0;
+  std::uint32_t firstCluster = 0;
+  std::uint32_t size = 0;
+  [[nodiscard]] bool IsDirectory() const { return (attributes & 0x10) != 0; }
+};
+
+// The entry of a 32-byte directory slot, or nullopt for a slot DOS passes
+// over: deleted (E5h), a long-name part (attributes 0Fh), the volume label,
+// "." and "..". *end is set at the slot that ends the directory (first byte 0).
+std::optional<DirEntry> ParseDirSlot(std::span<const std::uint8_t, 32> slot, bool* end);
+
+class Volume {
+ public:
+  struct Opened {
+    std::unique_ptr<Volume> volume;
+    Status status = Status::kOk;  // when the volume is there but its FAT could not be read
+    std::optional<NotAnImage> notAnImage;
+  };
+  // Recognises the image and reads its first FAT. The source must outlive the
+  // volume.
+  static Opened Open(ImageSource& source);
+
+  [[nodiscard]] const Layout& layout() const { return layout_; }
+
+  // The FAT entry of a cluster: 0 free, 2.. the next cluster, the end mark
+  // normalised to kEndOfChain, a bad cluster to kBadCluster.
+  static constexpr std::uint32_t kEndOfChain = 0xFFFFFFFF;
+  static constexpr std::uint32_t kBadCluster = 0xFFFFFFF7;
+  [[nodiscard]] std::uint32_t FatEntry(std::uint32_t cluster) const;
+
+  // The entries of a directory in slot order; cluster 0 is the root.
+  Status ListDirectory(std::uint32_t cluster, std::vector<DirEntry>& out) const;
+  // The entry of a path of names from the root (compared after upper-casing
+  // with `upper`); nullopt with kOk when a name is not there.
+  template <class Upper>
+  Status Find(const std::vector<std::string>& components, Upper&& upper, std::optional<DirEntry>& out) const;
+
+  // Clusters whose FAT entry is 0.
+  [[nodiscard]] std::uint32_t FreeClusters() const;
+
+  // Reads bytes of a file: out.size() bytes from offset, which the caller
+  // keeps within the file's size. The chain is followed as far as needed and
+  // remembered, so a file read front to back walks it once.
+  class FileReader {
+   public:
+    FileReader(const Volume& volume, const DirEntry& entry) : volume_(&volume), entry_(entry) {}
+    Status Read(std::uint32_t offset, std::span<std::uint8_t> out);
+    [[nodiscard]] std::uint32_t size() const { return entry_.size; }
+
+   private:
+    Status ClusterAt(std::uint32_t index, std::uint32_t& cluster);
+    const Volume* volume_;
+    DirEntry entry_;
+    std::vector<std::uint32_t> chain_;
+    std::vector<bool> seen_;
+  };
+
+  // Bounded read of the image: kSectorNotFound past its end.
+  Status ReadBytes(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+ private:
+  Volume(ImageSource& source, const Layout& layout) : source_(&source), layout_(layout) {}
+  ImageSource* source_;
+  Layout layout_;
+  std::vector<std::uint8_t> fat_;
+};
+
+template <class Upper>
+Status Volume::Find(const std::vector<std::string>& components, Upper&& upper,
+                    std::optional<DirEntry>& out) const {
+  out.reset();
+  std::uint32_t cluster = 0;
+  std::vector<DirEntry> entries;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (const Status s = ListDirectory(cluster, entries); s != Status::kOk) return s;
+    const std::string wanted = upper(components[i]);
+    const DirEntry* hit = nullptr;
+    for (const auto& e : entries) {
+      if (upper(e.name) == wanted) {
+        hit = &e;
+        break;
+      }
+    }
+    if (hit == nullptr) return Status::kOk;
+    if (i + 1 < components.size()) {
+      if (!hit->IsDirectory()) return Status::kOk;
+      cluster = hit->firstCluster;
+      // A subdirectory that points at cluster 0 would list the root again.
+      if (cluster == 0) return Status::kBadSector;
+    } else {
+      out = *hit;
+    }
+  }
+  return Status::kOk;
+}
+
+}  // namespace fi::fat
