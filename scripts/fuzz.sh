@@ -54,6 +54,7 @@ max_len() {
     script) echo 8192 ;;
     snapshot) echo 32768 ;;
     pak_reader) echo 65536 ;;
+    fat_image) echo 65536 ;;
     unshrink | unreduce | explode) echo 32768 ;;
     *_roundtrip) echo 4096 ;;
     *) echo 16384 ;;
@@ -122,6 +123,37 @@ if [ -d "$fixtures" ]; then
     cp "$zip" "$work/seeds/pak_reader/"
     member_seeds "$zip" "$(basename "$zip" .zip)"
   done
+fi
+
+# Disk images made by mkfs.fat and mtools: a small whole disk, and the front
+# of a 1.44 MB and of a FAT16 disk (boot sector, FATs, directories and the
+# first clusters; the reader takes the rest for sectors not found).
+fat_seed() {  # name, kilobytes, mkfs.fat options
+  local dir=$work/seeds/fat_image name=$1 kb=$2
+  shift 2
+  local img=$dir/$name.full
+  rm -f "$img"
+  "$mkfs" -C "$img" "$kb" "$@" >/dev/null
+  head -c 700 "$root/README.md" >"$dir/a.txt"
+  mlabel -i "$img" ::DISK1
+  mcopy -i "$img" "$dir/a.txt" ::GONE.TXT
+  mcopy -i "$img" "$dir/a.txt" ::README.TXT
+  mmd -i "$img" ::DATEN ::DATEN/SUB
+  head -c 3000 "$root/README.md" | mcopy -i "$img" - ::DATEN/LEVEL.DAT
+  mcopy -i "$img" "$dir/a.txt" "::DATEN/SUB/Long File Name.txt"
+  mdel -i "$img" ::GONE.TXT
+  head -c 49152 "$img" >"$dir/$name.img"
+  rm -f "$img" "$dir/a.txt"
+}
+mkfs=$(command -v mkfs.fat || echo /usr/sbin/mkfs.fat)
+if [ -x "$mkfs" ] && command -v mcopy >/dev/null; then
+  mkdir -p "$work/seeds/fat_image"
+  export MTOOLS_SKIP_CHECK=1
+  fat_seed tiny 64
+  fat_seed fd 1440
+  fat_seed hd 2100 -F 16 -s 1
+else
+  echo "fuzz: no mkfs.fat or mtools; no disk image seeds" >&2
 fi
 
 seeds_of() {  # the folders whose files seed a target
