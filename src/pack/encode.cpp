@@ -26,22 +26,6 @@ constexpr std::array<std::pair<std::string_view, Method>, 12> kNames = {{
     {"best", Method::kBest},
 }};
 
-EncodedMember Imploded(std::span<const std::uint8_t> data, ImplodeOptions options) {
-  return {6, ImplodeFlags(options), Implode(data, options)};
-}
-
-void KeepSmaller(EncodedMember& best, EncodedMember candidate) {
-  if (candidate.data.size() < best.data.size()) best = std::move(candidate);
-}
-
-EncodedMember SmallestImplode(std::span<const std::uint8_t> data) {
-  EncodedMember best = Imploded(data, {false, false});
-  KeepSmaller(best, Imploded(data, {true, false}));
-  KeepSmaller(best, Imploded(data, {false, true}));
-  KeepSmaller(best, Imploded(data, {true, true}));
-  return best;
-}
-
 }  // namespace
 
 std::optional<Method> ParseMethod(std::string_view name) {
@@ -58,43 +42,82 @@ std::string_view MethodName(Method method) {
   return {};
 }
 
-EncodedMember EncodeMember(std::span<const std::uint8_t> data, Method method) {
-  EncodedMember stored{0, 0, {data.begin(), data.end()}};
-  if (data.empty()) return stored;
+std::vector<Method> CandidatesOf(Method method) {
   switch (method) {
-    case Method::kStore:
-      return stored;
+    case Method::kImplode:
+      return {Method::kImplode4k, Method::kImplode8k, Method::kImplode4kLit, Method::kImplode8kLit};
+    case Method::kBest:
+      return {Method::kStore,        Method::kShrink,      Method::kReduce1,   Method::kReduce2,
+              Method::kReduce3,      Method::kReduce4,     Method::kImplode4k, Method::kImplode8k,
+              Method::kImplode4kLit, Method::kImplode8kLit};
+    default:
+      return {method};
+  }
+}
+
+std::uint16_t ZipMethod(Method single) {
+  switch (single) {
     case Method::kShrink:
-      return {1, 0, Shrink(data)};
+      return 1;
     case Method::kReduce1:
     case Method::kReduce2:
     case Method::kReduce3:
-    case Method::kReduce4: {
-      const int factor = static_cast<int>(method) - static_cast<int>(Method::kReduce1) + 1;
-      return {static_cast<std::uint16_t>(1 + factor), 0, Reduce(data, factor)};
-    }
-    case Method::kImplode:
-      return SmallestImplode(data);
+    case Method::kReduce4:
+      return static_cast<std::uint16_t>(2 + static_cast<int>(single) - static_cast<int>(Method::kReduce1));
     case Method::kImplode4k:
-      return Imploded(data, {false, false});
     case Method::kImplode8k:
-      return Imploded(data, {true, false});
     case Method::kImplode4kLit:
-      return Imploded(data, {false, true});
     case Method::kImplode8kLit:
-      return Imploded(data, {true, true});
-    case Method::kBest: {
-      // Ties go to the earlier, simpler method, and the store wins them all.
-      EncodedMember best = std::move(stored);
-      KeepSmaller(best, {1, 0, Shrink(data)});
-      for (int factor = 1; factor <= 4; ++factor) {
-        KeepSmaller(best, {static_cast<std::uint16_t>(1 + factor), 0, Reduce(data, factor)});
-      }
-      KeepSmaller(best, SmallestImplode(data));
-      return best;
-    }
+      return 6;
+    default:
+      return 0;
   }
-  return stored;
+}
+
+namespace {
+
+ImplodeOptions ImplodeOptionsOf(Method single) {
+  return {single == Method::kImplode8k || single == Method::kImplode8kLit,
+          single == Method::kImplode4kLit || single == Method::kImplode8kLit};
+}
+
+}  // namespace
+
+std::uint16_t ZipFlags(Method single) {
+  return ZipMethod(single) == 6 ? ImplodeFlags(ImplodeOptionsOf(single)) : 0;
+}
+
+int PassesOf(Method single) { return ZipMethod(single) == 6 ? 2 : 1; }
+
+void EncodeWith(Method single, Input& in, Output& out) {
+  const std::uint16_t zip = ZipMethod(single);
+  if (zip == 1) {
+    Shrink(in, out);
+  } else if (zip >= 2 && zip <= 5) {
+    Reduce(in, zip - 1, out);
+  } else if (zip == 6) {
+    Implode(in, ImplodeOptionsOf(single), out);
+  }
+}
+
+EncodedMember EncodeMember(std::span<const std::uint8_t> data, Method method) {
+  EncodedMember best{0, 0, {data.begin(), data.end()}};
+  if (data.empty()) return best;
+  bool first = true;
+  for (const Method single : CandidatesOf(method)) {
+    EncodedMember candidate{ZipMethod(single), ZipFlags(single), {}};
+    if (single == Method::kStore) {
+      candidate.data.assign(data.begin(), data.end());
+    } else {
+      SpanInput in(data);
+      VectorOutput out;
+      EncodeWith(single, in, out);
+      candidate.data = std::move(out.Bytes());
+    }
+    if (first || candidate.data.size() < best.data.size()) best = std::move(candidate);
+    first = false;
+  }
+  return best;
 }
 
 }  // namespace fi::pack

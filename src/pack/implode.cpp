@@ -17,17 +17,12 @@ constexpr int kMaxBits = 16;
 constexpr std::size_t kLengthSymbols = 64;
 constexpr std::size_t kDistanceSymbols = 64;
 
-struct Token {
-  std::uint16_t length;  // 0 for a literal
-  std::uint16_t distance;
-  std::uint8_t literal;
-};
-
 // A tree as the exploder builds it from its description: the bit lengths and
 // the codes its assignment gives them.
 struct Tree {
   std::vector<std::uint8_t> lengths;
   std::vector<std::uint16_t> codes;
+  std::vector<std::uint32_t> reversed;  // codes in the order the bit writer sends them
 
   explicit Tree(std::vector<std::uint8_t> bitLengths)
       : lengths(std::move(bitLengths)), codes(lengths.size()) {
@@ -50,9 +45,11 @@ struct Tree {
       }
       codes[order[i]] = static_cast<std::uint16_t>(code >> (kMaxBits - len));
     }
+    reversed.resize(lengths.size());
+    for (std::size_t s = 0; s < lengths.size(); ++s) reversed[s] = Reversed(codes[s], lengths[s]);
   }
 
-  void Put(BitWriter& out, std::size_t symbol) const { out.PutMsbFirst(codes[symbol], lengths[symbol]); }
+  void Put(BitWriter& out, std::size_t symbol) const { out.Put(reversed[symbol], lengths[symbol]); }
 
   // One byte per run of up to 16 equal lengths: (run - 1) in the high
   // nibble, (length - 1) in the low one, after a byte of (runs - 1).
@@ -123,112 +120,201 @@ std::uint32_t CopyCost(const CostModel& m, const Layout& layout, const Match& ma
          m.length[sym] + (sym == 63 ? 8 : 0);
 }
 
-std::uint32_t LiteralCost(const CostModel& m, std::span<const std::uint8_t> bytes) {
+std::uint32_t LiteralCost(const CostModel& m, const std::uint8_t* bytes, std::size_t count) {
   std::uint32_t cost = 0;
-  for (const std::uint8_t b : bytes) cost += m.literal[b];
+  for (std::size_t i = 0; i < count; ++i) cost += m.literal[bytes[i]];
   return cost;
 }
 
+// The parsed tokens of a member between the second pass and the output, in
+// groups of eight behind a byte of flags (bit i set: token i is a copy): a
+// literal takes one byte, a copy three (length - minimum and distance - 1).
+class TokenWriter {
+ public:
+  explicit TokenWriter(Output& out) : out_(out) { block_.reserve(kBlock + 32); }
+  void Literal(std::uint8_t b) {
+    Open();
+    block_.push_back(b);
+    Close();
+  }
+  void Copy(std::uint32_t lengthCode, std::uint32_t distanceCode) {
+    Open();
+    block_[flagAt_] = static_cast<std::uint8_t>(block_[flagAt_] | (1U << count_));
+    const std::uint32_t v = (lengthCode << 13) | distanceCode;
+    block_.push_back(static_cast<std::uint8_t>(v));
+    block_.push_back(static_cast<std::uint8_t>(v >> 8));
+    block_.push_back(static_cast<std::uint8_t>(v >> 16));
+    Close();
+  }
+  void Finish() {
+    if (!block_.empty()) out_.Write(block_);
+    block_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 16 * 1024;
+  void Open() {
+    if (count_ == 0) {
+      flagAt_ = block_.size();
+      block_.push_back(0);
+    }
+  }
+  void Close() {
+    if (++count_ == 8) {
+      count_ = 0;
+      if (block_.size() >= kBlock) Finish();
+    }
+  }
+
+  Output& out_;
+  std::vector<std::uint8_t> block_;
+  std::size_t flagAt_ = 0;
+  unsigned count_ = 0;
+};
+
 // Lazy matching under a cost model: a copy is taken only when it is cheaper
 // than its bytes as literals, and is put off by one byte when a longer copy
-// starts there.
-std::vector<Token> Parse(std::span<const std::uint8_t> data, const Layout& layout, const CostModel& costs) {
-  MatchFinder finder(data, layout.window, layout.maxLength, 256);
-  const auto bestAt = [&](std::size_t pos) {
+// starts there. onLiteral(byte) and onCopy(length, distance) get the tokens.
+template <class OnLiteral, class OnCopy>
+void Parse(Input& in, const Layout& layout, const CostModel& costs, OnLiteral&& onLiteral, OnCopy&& onCopy) {
+  in.Rewind();
+  Window w(in, layout.window, layout.maxLength + 8);
+  MatchFinder finder(w, layout.window, layout.maxLength, 256);
+  const auto bestAt = [&](std::uint64_t pos) {
     Match m = finder.Longest(pos);
     if (layout.minimum == 2 && m.length < 2) m = finder.Pair(pos);
-    if (m.length >= layout.minimum &&
-        CopyCost(costs, layout, m) >= LiteralCost(costs, data.subspan(pos, m.length))) {
+    if (m.length >= layout.minimum && CopyCost(costs, layout, m) >= LiteralCost(costs, w.At(pos), m.length)) {
       m = Match{};
     }
     return m;
   };
-  std::vector<Token> tokens;
   std::optional<Match> ahead;
-  std::size_t pos = 0;
-  while (pos < data.size()) {
+  std::uint64_t pos = 0;
+  for (;;) {
+    w.Reach(pos);
+    if (pos >= w.End()) break;
     const Match here = ahead ? *ahead : bestAt(pos);
     ahead.reset();
     finder.Insert(pos);
     if (here.length >= layout.minimum) {
-      const Match next = pos + 1 < data.size() ? bestAt(pos + 1) : Match{};
+      const Match next = pos + 1 < w.End() ? bestAt(pos + 1) : Match{};
       if (next.length <= here.length) {
-        tokens.push_back(
-            {static_cast<std::uint16_t>(here.length), static_cast<std::uint16_t>(here.distance), 0});
-        const std::size_t end = pos + here.length;
+        onCopy(here.length, here.distance);
+        const std::uint64_t end = pos + here.length;
         for (++pos; pos < end; ++pos) finder.Insert(pos);
         continue;
       }
       ahead = next;
     }
-    tokens.push_back({0, 0, data[pos]});
+    onLiteral(w[pos]);
     ++pos;
   }
-  return tokens;
 }
 
-Frequencies Count(const std::vector<Token>& tokens, const Layout& layout) {
-  Frequencies f;
-  for (const Token& t : tokens) {
-    if (t.length == 0) {
-      ++f.literal[t.literal];
-    } else {
-      ++f.length[std::min<std::size_t>(t.length - layout.minimum, 63)];
-      ++f.distance[(t.distance - 1U) >> layout.lowBits];
-    }
-  }
-  return f;
+std::size_t LengthSymbol(const Layout& layout, std::size_t length) {
+  return std::min<std::size_t>(length - layout.minimum, 63);
+}
+
+struct Trees {
+  std::optional<Tree> literal;
+  Tree length;
+  Tree distance;
+};
+
+Trees TreesOf(const Frequencies& f, bool literalTree) {
+  return {literalTree ? std::optional<Tree>(Tree(LimitedCodeLengths(f.literal, kMaxBits))) : std::nullopt,
+          Tree(LimitedCodeLengths(f.length, kMaxBits)), Tree(LimitedCodeLengths(f.distance, kMaxBits))};
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeOptions options) {
-  assert(!data.empty());
+void Implode(Input& in, ImplodeOptions options, Output& out) {
   const Layout layout = LayoutOf(options);
 
   // Two parses: the first with guessed costs gives the statistics for a
   // first set of trees, the second decides copies against those trees, and
-  // the trees sent are built from what the second parse produced.
-  std::vector<Token> tokens = Parse(data, layout, GuessedCosts(options.literalTree));
-  Frequencies f = Count(tokens, layout);
+  // the trees sent are built from what the second parse produced, so its
+  // tokens wait in a spill buffer until the trees are known.
+  Frequencies f;
+  const auto countLiteral = [&](std::uint8_t b) { ++f.literal[b]; };
+  const auto countCopy = [&](std::size_t length, std::size_t distance) {
+    ++f.length[LengthSymbol(layout, length)];
+    ++f.distance[(distance - 1) >> layout.lowBits];
+  };
+  Parse(in, layout, GuessedCosts(options.literalTree), countLiteral, countCopy);
+  SpillBuffer tokens;
   {
-    const std::optional<Tree> literal =
-        options.literalTree ? std::optional<Tree>(Tree(LimitedCodeLengths(f.literal, kMaxBits)))
-                            : std::nullopt;
-    const Tree length(LimitedCodeLengths(f.length, kMaxBits));
-    const Tree distance(LimitedCodeLengths(f.distance, kMaxBits));
-    tokens = Parse(data, layout, CostsOf(literal ? &*literal : nullptr, length, distance));
-    f = Count(tokens, layout);
+    const Trees first = TreesOf(f, options.literalTree);
+    const CostModel costs = CostsOf(first.literal ? &*first.literal : nullptr, first.length, first.distance);
+    f = Frequencies{};
+    TokenWriter writer(tokens);
+    Parse(
+        in, layout, costs,
+        [&](std::uint8_t b) {
+          countLiteral(b);
+          writer.Literal(b);
+        },
+        [&](std::size_t length, std::size_t distance) {
+          countCopy(length, distance);
+          writer.Copy(static_cast<std::uint32_t>(length - layout.minimum),
+                      static_cast<std::uint32_t>(distance - 1));
+        });
+    writer.Finish();
   }
-  const std::optional<Tree> literal =
-      options.literalTree ? std::optional<Tree>(Tree(LimitedCodeLengths(f.literal, kMaxBits))) : std::nullopt;
-  const Tree length(LimitedCodeLengths(f.length, kMaxBits));
-  const Tree distance(LimitedCodeLengths(f.distance, kMaxBits));
+  const Trees trees = TreesOf(f, options.literalTree);
 
-  BitWriter out;
-  if (literal) literal->Describe(out);
-  length.Describe(out);
-  distance.Describe(out);
+  BitWriter bits(out);
+  if (trees.literal) trees.literal->Describe(bits);
+  trees.length.Describe(bits);
+  trees.distance.Describe(bits);
   const std::uint32_t lowMask = (1U << layout.lowBits) - 1;
-  for (const Token& t : tokens) {
-    if (t.length == 0) {
-      out.PutBit(1);
-      if (literal) {
-        literal->Put(out, t.literal);
-      } else {
-        out.Put(t.literal, 8);
-      }
-      continue;
+  tokens.Rewind();
+  std::vector<std::uint8_t> block(64 * 1024);
+  std::size_t have = 0;
+  std::size_t at = 0;
+  const auto next = [&]() -> int {
+    if (at == have) {
+      have = tokens.Read(block);
+      at = 0;
+      if (have == 0) return -1;
     }
-    const std::uint32_t d = t.distance - 1U;
-    out.PutBit(0);
-    out.Put(d & lowMask, layout.lowBits);
-    distance.Put(out, d >> layout.lowBits);
-    const std::size_t sym = std::min<std::size_t>(t.length - layout.minimum, 63);
-    length.Put(out, sym);
-    if (sym == 63) out.Put(static_cast<std::uint32_t>(t.length - layout.minimum - 63), 8);
+    return block[at++];
+  };
+  for (int flags = next(); flags >= 0; flags = next()) {
+    for (int i = 0; i < 8; ++i) {
+      const int first = next();
+      if (first < 0) break;
+      if ((flags & (1 << i)) == 0) {
+        const auto b = static_cast<std::uint8_t>(first);
+        if (trees.literal) {
+          bits.Put(1U | (trees.literal->reversed[b] << 1), 1 + trees.literal->lengths[b]);
+        } else {
+          bits.Put(1U | (std::uint32_t{b} << 1), 9);
+        }
+        continue;
+      }
+      const std::uint32_t second = static_cast<std::uint32_t>(next());
+      const std::uint32_t third = static_cast<std::uint32_t>(next());
+      const std::uint32_t v = static_cast<std::uint32_t>(first) | (second << 8) | (third << 16);
+      const std::uint32_t d = v & 0x1FFFU;
+      const std::uint32_t lengthCode = v >> 13;
+      const std::uint32_t high = d >> layout.lowBits;
+      bits.Put((d & lowMask) << 1, 1 + layout.lowBits);
+      trees.distance.Put(bits, high);
+      const std::size_t sym = std::min<std::uint32_t>(lengthCode, 63);
+      trees.length.Put(bits, sym);
+      if (sym == 63) bits.Put(lengthCode - 63, 8);
+    }
   }
-  return std::move(out).Finish();
+  bits.Finish();
+}
+
+std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeOptions options) {
+  assert(!data.empty());
+  SpanInput in(data);
+  VectorOutput out;
+  Implode(in, options, out);
+  return std::move(out.Bytes());
 }
 
 }  // namespace fi::pack

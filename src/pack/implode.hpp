@@ -3,6 +3,8 @@
 #include <span>
 #include <vector>
 
+#include "pack/streams.hpp"
+
 namespace fi::pack {
 
 struct ImplodeOptions {
@@ -14,8 +16,10 @@ inline std::uint16_t ImplodeFlags(ImplodeOptions options) {
   return static_cast<std::uint16_t>((options.largeWindow ? 2 : 0) | (options.literalTree ? 4 : 0));
 }
 
-// Method 6. Input must not be empty: the exploder decodes one literal or copy
-// before it looks at the size.
+// Method 6, in two passes over the input: the trees stand before the data
+// they code. Input must not be empty: the exploder decodes one literal or
+// copy before it looks at the size.
+void Implode(Input& in, ImplodeOptions options, Output& out);
 std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeOptions options);
 
 }  // namespace fi::pack

@@ -1,7 +1,5 @@
 #include "pack/pak_writer.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 
@@ -79,14 +77,14 @@ DosStamp ToDosStamp(int year, int month, int day, int hour, int minute, int seco
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+  std::uint32_t crc = 0;
   std::size_t done = 0;
   while (done < data.size()) {
     const std::size_t chunk = std::min<std::size_t>(data.size() - done, 1U << 30);
-    crc = crc32(crc, data.data() + done, static_cast<uInt>(chunk));
+    crc = Crc32Update(crc, data.subspan(done, chunk));
     done += chunk;
   }
-  return static_cast<std::uint32_t>(crc);
+  return crc;
 }
 
 void PakWriter::Write(std::span<const std::uint8_t> bytes) {
@@ -102,20 +100,22 @@ void PakWriter::Write(std::span<const std::uint8_t> bytes) {
 
 const MemberRecord& PakWriter::Add(const std::string& name, DosStamp stamp,
                                    std::span<const std::uint8_t> data, const EncodedMember& encoded) {
-  if (data.size() > kMaxMemberSize || encoded.data.size() > kMaxMemberSize) {
-    throw PackError(name + ": too large for an archive member (2 GB or more)");
+  SpanInput packed(encoded.data);
+  return Add({name, encoded.method, encoded.flags, stamp, Crc32(data), 0, 0, 0}, data.size(),
+             encoded.data.size(), packed);
+}
+
+const MemberRecord& PakWriter::Add(MemberRecord m, std::uint64_t size, std::uint64_t compressedSize,
+                                   Input& packed) {
+  if (size > kMaxMemberSize || compressedSize > kMaxMemberSize) {
+    throw PackError(m.name + ": too large for an archive member (2 GB or more)");
   }
-  for (const MemberRecord& m : members_) {
-    if (m.name == name) throw PackError(name + ": given twice (DOS names are not case-sensitive)");
+  for (const MemberRecord& other : members_) {
+    if (other.name == m.name) throw PackError(m.name + ": given twice (DOS names are not case-sensitive)");
   }
-  MemberRecord m{name,
-                 encoded.method,
-                 encoded.flags,
-                 stamp,
-                 Crc32(data),
-                 static_cast<std::uint32_t>(encoded.data.size()),
-                 static_cast<std::uint32_t>(data.size()),
-                 static_cast<std::uint32_t>(offset_)};
+  m.compressedSize = static_cast<std::uint32_t>(compressedSize);
+  m.size = static_cast<std::uint32_t>(size);
+  m.headerOffset = static_cast<std::uint32_t>(offset_);
   Record header;
   header.U32(0x04034B50)
       .U16(kVersion)
@@ -130,7 +130,15 @@ const MemberRecord& PakWriter::Add(const std::string& name, DosStamp stamp,
       .U16(0)
       .Text(m.name);
   Write(header.Bytes());
-  Write(encoded.data);
+  std::vector<std::uint8_t> block(64 * 1024);
+  std::uint64_t left = compressedSize;
+  while (left > 0) {
+    const std::size_t n = packed.Read(
+        std::span(block).first(static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()))));
+    if (n == 0) throw PackError(m.name + ": changed while being read");
+    Write(std::span(block).first(n));
+    left -= n;
+  }
   members_.push_back(std::move(m));
   return members_.back();
 }

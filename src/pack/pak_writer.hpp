@@ -13,17 +13,11 @@
 #include <vector>
 
 #include "pack/encode.hpp"
+#include "pack/streams.hpp"
 
 namespace fi::pack {
 
 using KeyBytes = std::array<std::uint8_t, 32>;
-
-// A failure that ends the whole archive: a refused name or size, a write
-// error.
-class PackError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The installer holds both sizes as signed 32-bit numbers: a member of 2 GB
 // or more would neither copy nor decode there.
@@ -61,7 +55,12 @@ class PakWriter {
   // data that 32-bit sizes cannot hold.
   const MemberRecord& Add(const std::string& name, DosStamp stamp, std::span<const std::uint8_t> data,
                           const EncodedMember& encoded);
+  // The same with the member's data coded elsewhere: record holds all but
+  // the header offset, and packed delivers exactly compressedSize bytes.
+  const MemberRecord& Add(MemberRecord record, std::uint64_t size, std::uint64_t compressedSize,
+                          Input& packed);
   void Finish();
+  const std::vector<MemberRecord>& Members() const { return members_; }
 
  private:
   void Write(std::span<const std::uint8_t> bytes);

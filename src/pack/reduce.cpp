@@ -26,7 +26,34 @@ int FollowerIndexBits(int n) {
 // the field is full, and the low byte of distance - 1. V must not be 0,
 // which would read as a literal 90h, so three-byte repeats need a distance
 // above 256.
-std::vector<std::uint8_t> FedBytes(std::span<const std::uint8_t> data, int factor) {
+// How often each byte is fed after each other: the unreducer predicts each
+// fed byte from the one fed before it (the marker and the repeat bytes
+// included), starting from 0.
+using PairCounts = std::vector<std::array<std::uint32_t, 256>>;
+
+class FedWriter {
+ public:
+  FedWriter(Output& out, PairCounts& counts) : out_(out), counts_(counts) { block_.reserve(kBlock + 8); }
+  void Put(std::uint8_t x) {
+    ++counts_[last_][x];
+    last_ = x;
+    block_.push_back(x);
+    if (block_.size() >= kBlock) Finish();
+  }
+  void Finish() {
+    if (!block_.empty()) out_.Write(block_);
+    block_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 16 * 1024;
+  Output& out_;
+  PairCounts& counts_;
+  std::vector<std::uint8_t> block_;
+  std::uint8_t last_ = 0;
+};
+
+void FeedBytes(Input& in, int factor, FedWriter& fed) {
   const int shift = 8 - factor;
   const std::size_t fieldMax = (std::size_t{1} << shift) - 1;
   const std::size_t maxDistance = std::size_t{256} << factor;
@@ -35,57 +62,56 @@ std::vector<std::uint8_t> FedBytes(std::span<const std::uint8_t> data, int facto
   // worse, so the shortest repeat worth sending is four bytes.
   constexpr std::size_t kMinLength = 4;
 
-  MatchFinder finder(data, maxDistance, maxLength, 128);
-  std::vector<std::uint8_t> fed;
-  fed.reserve(data.size() + data.size() / 8);
+  in.Rewind();
+  Window w(in, maxDistance, maxLength + 8);
+  MatchFinder finder(w, maxDistance, maxLength, 128);
   std::optional<Match> ahead;
-  std::size_t pos = 0;
-  while (pos < data.size()) {
+  std::uint64_t pos = 0;
+  for (;;) {
+    w.Reach(pos);
+    if (pos >= w.End()) break;
     const Match here = ahead ? *ahead : finder.Longest(pos);
     ahead.reset();
     finder.Insert(pos);
     if (here.length >= kMinLength) {
       // One step of lazy matching: a longer repeat one byte on wins.
-      const Match next = pos + 1 < data.size() ? finder.Longest(pos + 1) : Match{};
+      const Match next = pos + 1 < w.End() ? finder.Longest(pos + 1) : Match{};
       if (next.length <= here.length) {
         const std::size_t field = std::min(here.length - 3, fieldMax);
         const std::size_t high = (here.distance - 1) >> 8;
-        fed.push_back(kMarker);
-        fed.push_back(static_cast<std::uint8_t>((high << shift) | field));
-        if (field == fieldMax) fed.push_back(static_cast<std::uint8_t>(here.length - 3 - fieldMax));
-        fed.push_back(static_cast<std::uint8_t>((here.distance - 1) & 0xFF));
-        const std::size_t end = pos + here.length;
+        fed.Put(kMarker);
+        fed.Put(static_cast<std::uint8_t>((high << shift) | field));
+        if (field == fieldMax) fed.Put(static_cast<std::uint8_t>(here.length - 3 - fieldMax));
+        fed.Put(static_cast<std::uint8_t>((here.distance - 1) & 0xFF));
+        const std::uint64_t end = pos + here.length;
         for (++pos; pos < end; ++pos) finder.Insert(pos);
         continue;
       }
       ahead = next;
     }
-    fed.push_back(data[pos]);
-    if (data[pos] == kMarker) fed.push_back(0);
+    fed.Put(w[pos]);
+    if (w[pos] == kMarker) fed.Put(0);
     ++pos;
   }
-  return fed;
+  fed.Finish();
 }
 
 struct FollowerSet {
   std::vector<std::uint8_t> bytes;
   std::array<int, 256> index{};  // -1 when the byte is not in the set
+  int indexBits = 0;
 };
 
 }  // namespace
 
-std::vector<std::uint8_t> Reduce(std::span<const std::uint8_t> data, int factor) {
+void Reduce(Input& in, int factor, Output& out) {
   assert(factor >= 1 && factor <= 4);
-  const std::vector<std::uint8_t> fed = FedBytes(data, factor);
-
-  // The unreducer predicts each fed byte from the one fed before it (the
-  // marker and the repeat bytes included), starting from 0.
-  std::vector<std::array<std::uint32_t, 256>> counts(256);
+  PairCounts counts(256);
   for (auto& row : counts) row.fill(0);
-  std::uint8_t last = 0;
-  for (const std::uint8_t x : fed) {
-    ++counts[last][x];
-    last = x;
+  SpillBuffer fed;
+  {
+    FedWriter writer(fed, counts);
+    FeedBytes(in, factor, writer);
   }
 
   std::vector<FollowerSet> sets(256);
@@ -113,29 +139,40 @@ std::vector<std::uint8_t> Reduce(std::span<const std::uint8_t> data, int factor)
     sets[c].bytes.assign(order.begin(), order.begin() + bestN);
     sets[c].index.fill(-1);
     for (int i = 0; i < bestN; ++i) sets[c].index[order[i]] = i;
+    sets[c].indexBits = bestN > 0 ? FollowerIndexBits(bestN) : 0;
   }
 
-  BitWriter out;
+  BitWriter bits(out);
   for (int c = 255; c >= 0; --c) {
-    out.Put(static_cast<std::uint32_t>(sets[c].bytes.size()), 6);
-    for (const std::uint8_t b : sets[c].bytes) out.Put(b, 8);
+    bits.Put(static_cast<std::uint32_t>(sets[c].bytes.size()), 6);
+    for (const std::uint8_t b : sets[c].bytes) bits.Put(b, 8);
   }
-  last = 0;
-  for (const std::uint8_t x : fed) {
-    const FollowerSet& set = sets[last];
-    if (set.bytes.empty()) {
-      out.Put(x, 8);
-    } else if (set.index[x] >= 0) {
-      out.Put(0, 1);
-      out.Put(static_cast<std::uint32_t>(set.index[x]),
-              FollowerIndexBits(static_cast<int>(set.bytes.size())));
-    } else {
-      out.Put(1, 1);
-      out.Put(x, 8);
+  fed.Rewind();
+  std::vector<std::uint8_t> block(64 * 1024);
+  std::uint8_t last = 0;
+  for (std::size_t n = fed.Read(block); n > 0; n = fed.Read(block)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t x = block[i];
+      const FollowerSet& set = sets[last];
+      if (set.bytes.empty()) {
+        bits.Put(x, 8);
+      } else if (set.index[x] >= 0) {
+        bits.Put(static_cast<std::uint32_t>(set.index[x]) << 1, 1 + set.indexBits);
+      } else {
+        bits.Put(1U | (std::uint32_t{x} << 1), 9);
+      }
+      last = x;
     }
-    last = x;
   }
-  return std::move(out).Finish();
+  bits.Finish();
+}
+
+std::vector<std::uint8_t> Reduce(std::span<const std::uint8_t> data, int factor) {
+  assert(!data.empty());
+  SpanInput in(data);
+  VectorOutput out;
+  Reduce(in, factor, out);
+  return std::move(out.Bytes());
 }
 
 }  // namespace fi::pack

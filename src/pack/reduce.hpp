@@ -3,10 +3,13 @@
 #include <span>
 #include <vector>
 
+#include "pack/streams.hpp"
+
 namespace fi::pack {
 
 // Methods 2 to 5: compression factor 1 to 4. Input must not be empty: the
 // unreducer feeds one byte before it looks at the size.
+void Reduce(Input& in, int factor, Output& out);
 std::vector<std::uint8_t> Reduce(std::span<const std::uint8_t> data, int factor);
 
 }  // namespace fi::pack

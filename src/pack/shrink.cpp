@@ -75,48 +75,79 @@ class Table {
   std::unordered_map<std::uint32_t, int> lookup_;
 };
 
+// One byte of look-ahead over the input.
+class ByteReader {
+ public:
+  explicit ByteReader(Input& in) : in_(in), block_(64 * 1024) {}
+  int Peek() {
+    if (at_ == have_) {
+      have_ = in_.Read(block_);
+      at_ = 0;
+      if (have_ == 0) return -1;
+    }
+    return block_[at_];
+  }
+  void Skip() { ++at_; }
+
+ private:
+  Input& in_;
+  std::vector<std::uint8_t> block_;
+  std::size_t have_ = 0;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
-std::vector<std::uint8_t> Shrink(std::span<const std::uint8_t> data) {
-  assert(!data.empty());
-  BitWriter out;
+void Shrink(Input& in, Output& out) {
+  in.Rewind();
+  ByteReader reader(in);
+  BitWriter bits(out);
   Table table;
   int codeSize = 9;
   int previous = -1;
-  std::size_t pos = 0;
-  while (pos < data.size()) {
+  for (int next = reader.Peek(); next >= 0; next = reader.Peek()) {
+    const auto first = static_cast<std::uint8_t>(next);
     if (previous >= 0) {
       // The old archivers cleared as soon as the table was full; clearing
       // first lets the pending entry (previous, next byte) still be made.
       if (table.Full()) {
-        out.Put(kControl, codeSize);
-        out.Put(2, codeSize);
+        bits.Put(kControl, codeSize);
+        bits.Put(2, codeSize);
         table.PartialClear();
       }
       // The unshrinker makes this entry only after it has decoded the next
       // code, but its suffix is the first byte of that code's string, which
-      // is data[pos] whatever code follows. Making it now lets the match
+      // is the next byte whatever code follows. Making it now lets the match
       // below use it: that is the code the unshrinker sees undefined and
       // rebuilds from the previous string (the KwKwK case).
-      table.Add(previous, data[pos]);
+      table.Add(previous, first);
     }
-    int code = data[pos++];
-    while (pos < data.size()) {
-      const int child = table.Child(code, data[pos]);
+    reader.Skip();
+    int code = first;
+    for (int b = reader.Peek(); b >= 0; b = reader.Peek()) {
+      const int child = table.Child(code, static_cast<std::uint8_t>(b));
       if (child < 0) break;
       code = child;
-      ++pos;
+      reader.Skip();
     }
     while (code >= (1 << codeSize)) {
       assert(codeSize < kMaxCodeSize);
-      out.Put(kControl, codeSize);
-      out.Put(1, codeSize);
+      bits.Put(kControl, codeSize);
+      bits.Put(1, codeSize);
       ++codeSize;
     }
-    out.Put(static_cast<std::uint32_t>(code), codeSize);
+    bits.Put(static_cast<std::uint32_t>(code), codeSize);
     previous = code;
   }
-  return std::move(out).Finish();
+  bits.Finish();
+}
+
+std::vector<std::uint8_t> Shrink(std::span<const std::uint8_t> data) {
+  assert(!data.empty());
+  SpanInput in(data);
+  VectorOutput out;
+  Shrink(in, out);
+  return std::move(out.Bytes());
 }
 
 }  // namespace fi::pack

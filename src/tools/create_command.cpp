@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +11,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pack/encode.hpp"
+#include "pack/packer.hpp"
 #include "pack/pak_writer.hpp"
 #include "tools/commands.hpp"
 #include "unpack/pak_key.hpp"
@@ -28,15 +31,17 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 64;
 
 constexpr const char* kUsageLine =
-    "usage: floppy-pak create ARCHIVE [-m METHOD] [--key HEX | --plain] [-q] FILE...\n"
+    "usage: floppy-pak create ARCHIVE [-m METHOD] [-j THREADS] [--key HEX | --plain] [-q] FILE...\n"
     "methods: store shrink reduce1 reduce2 reduce3 reduce4 implode implode-4k implode-8k\n"
-    "         implode-4k-lit implode-8k-lit best (default)\n";
+    "         implode-4k-lit implode-8k-lit best (default)\n"
+    "-j: threads packing at once (default: one per processor core)\n";
 
 struct Options {
   std::string archive;
   std::vector<std::string> files;
   pack::Method method = pack::Method::kBest;
   std::optional<unpack::PakKey> key = unpack::kDefaultPakKey;
+  unsigned threads = 0;  // 0: one per core
   bool quiet = false;
 };
 
@@ -44,7 +49,50 @@ struct Source {
   fs::path path;
   std::string name;
   pack::DosStamp stamp;
+  std::uintmax_t size = 0;
 };
+
+// A member's bytes, read from the file each time a coding makes a pass.
+class FileInput final : public pack::Input {
+ public:
+  explicit FileInput(const fs::path& path) : path_(path) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (fd_ >= 0) close(fd_);
+      throw pack::PackError(path.string() + ": not a readable file");
+    }
+  }
+  FileInput(const FileInput&) = delete;
+  FileInput& operator=(const FileInput&) = delete;
+  ~FileInput() override { close(fd_); }
+
+  void Rewind() override {
+    if (lseek(fd_, 0, SEEK_SET) != 0) throw pack::PackError(path_.string() + ": cannot be read");
+  }
+  std::size_t Read(std::span<std::uint8_t> into) override {
+    for (;;) {
+      const ssize_t n = read(fd_, into.data(), into.size());
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw pack::PackError(path_.string() + ": cannot be read");
+    }
+  }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+constexpr unsigned kMaxThreads = 256;
+
+std::optional<unsigned> ParseThreads(const std::string& text) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const unsigned n = static_cast<unsigned>(std::stoul(text));
+  if (n < 1 || n > kMaxThreads) return std::nullopt;
+  return n;
+}
 
 int Usage(std::ostream& err, const std::string& why) {
   err << "floppy-pak create: " << why << "\n" << kUsageLine;
@@ -64,15 +112,44 @@ pack::DosStamp StampOf(const fs::path& path) {
                           local.tm_sec);
 }
 
-std::vector<std::uint8_t> ReadWhole(const fs::path& path, std::uintmax_t size) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  if (!in || in.peek() != std::char_traits<char>::eof()) {
-    throw pack::PackError(path.string() + ": cannot be read (or changed while being read)");
+// The progress line on a terminal: the member being packed and how far it
+// is, overwritten in place and cleared before any other line is written.
+class CreateListener final : public pack::PackListener {
+ public:
+  CreateListener(const std::vector<Source>& sources, bool quiet, bool progress, std::ostream& out,
+                 std::ostream& err)
+      : sources_(sources), quiet_(quiet), progress_(progress), out_(out), err_(err) {}
+
+  void Progress(std::size_t index, double fraction) override {
+    if (!progress_) return;
+    err_ << "\r\x1b[K[" << index + 1 << "/" << sources_.size() << "] " << sources_[index].name << " "
+         << static_cast<int>(fraction * 100) << "%" << std::flush;
+    shown_ = true;
   }
-  return data;
-}
+
+  void Written(std::size_t /*index*/, const pack::MemberRecord& m) override {
+    Clear();
+    if (!quiet_) {
+      out_ << "  " << m.name << "  method " << m.method << "  " << m.size << " -> " << m.compressedSize
+           << "\n"
+           << std::flush;
+    }
+  }
+
+  void Clear() {
+    if (!shown_) return;
+    err_ << "\r\x1b[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  const std::vector<Source>& sources_;
+  bool quiet_;
+  bool progress_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool shown_ = false;
+};
 
 // Every file is checked before anything is written, so a refused name never
 // leaves half an archive behind.
@@ -82,7 +159,9 @@ std::vector<Source> CheckSources(const std::vector<std::string>& files) {
     const fs::path path(file);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) throw pack::PackError(file + ": not a readable file");
-    if (fs::file_size(path, ec) > pack::kMaxMemberSize) {
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) throw pack::PackError(file + ": not a readable file");
+    if (size > pack::kMaxMemberSize) {
       throw pack::PackError(file + ": too large for an archive member (2 GB or more)");
     }
     const std::optional<std::string> name = pack::DosName(path.filename().string());
@@ -94,7 +173,7 @@ std::vector<Source> CheckSources(const std::vector<std::string>& files) {
     for (const Source& s : sources) {
       if (s.name == *name) throw pack::PackError(file + ": " + *name + " is already in the archive");
     }
-    sources.push_back({path, *name, StampOf(path)});
+    sources.push_back({path, *name, StampOf(path), size});
   }
   return sources;
 }
@@ -110,34 +189,31 @@ void WriteArchive(const Options& options, const std::vector<Source>& sources, st
   if (fd < 0) throw pack::PackError(options.archive + ": cannot be created");
   close(fd);
   const bool progress = !options.quiet && &err == &std::cerr && isatty(STDERR_FILENO) != 0;
+  CreateListener listener(sources, options.quiet, progress, out, err);
   try {
     std::ofstream file(temp, std::ios::binary | std::ios::trunc);
     if (!file) throw pack::PackError(options.archive + ": cannot be created");
     pack::PakWriter writer(file, options.key);
-    std::size_t index = 0;
+    std::vector<pack::MemberSource> members;
+    members.reserve(sources.size());
     for (const Source& s : sources) {
-      ++index;
-      if (progress) err << "\r\x1b[K[" << index << "/" << sources.size() << "] " << s.name << std::flush;
-      std::error_code ec;
-      const auto data = ReadWhole(s.path, fs::file_size(s.path, ec));
-      const pack::EncodedMember encoded = pack::EncodeMember(data, options.method);
-      const pack::MemberRecord& m = writer.Add(s.name, s.stamp, data, encoded);
-      if (!options.quiet) {
-        out << "  " << m.name << "  method " << m.method << "  " << m.size << " -> " << m.compressedSize
-            << "\n";
-      }
+      members.push_back(
+          {s.name, s.stamp, s.size, [path = s.path] { return std::make_unique<FileInput>(path); }});
     }
+    const unsigned cores = std::thread::hardware_concurrency();
+    pack::PackMembers(members, {options.method, options.threads > 0 ? options.threads : std::max(1U, cores)},
+                      writer, listener);
     writer.Finish();
     file.close();
     if (!file) throw pack::PackError(options.archive + ": write error");
-    if (progress) err << "\r\x1b[K" << std::flush;
+    listener.Clear();
     // mkstemp makes the file private; an archive is as readable as any other.
     const mode_t mask = umask(0);
     umask(mask);
     chmod(temp.c_str(), 0666 & ~mask);
     fs::rename(temp, target);
   } catch (...) {
-    if (progress) err << "\r\x1b[K" << std::flush;
+    listener.Clear();
     std::error_code ec;
     fs::remove(temp, ec);
     throw;
@@ -158,10 +234,15 @@ int CreateCommand(const Args& args, std::ostream& out, std::ostream& err) {
       words.push_back(a);
     } else if (a == "--") {
       optionsEnd = true;
-    } else if (a == "-m" || a == "--key") {
+    } else if (a == "-m" || a == "--key" || a == "-j") {
       if (i + 1 >= args.size()) return Usage(err, a + " needs a value");
       const std::string& value = args[++i];
-      if (a == "-m") {
+      if (a == "-j") {
+        const auto threads = ParseThreads(value);
+        if (!threads)
+          return Usage(err, "-j needs a number of threads from 1 to " + std::to_string(kMaxThreads));
+        options.threads = *threads;
+      } else if (a == "-m") {
         const auto method = pack::ParseMethod(value);
         if (!method) return Usage(err, "unknown method \"" + value + "\"");
         options.method = *method;

@@ -60,12 +60,41 @@ TEST_F(CreateCommandTest, PlainWritesAnUnscrambledZip) {
 TEST_F(CreateCommandTest, UsageErrorsExitWith64) {
   const std::string file = Put("a.txt", "abc");
   const std::string archive = (dir_ / "x.pak").string();
-  for (const Args& args : {Args{}, Args{archive}, Args{"-m", "deflate", archive, file}, Args{"-m"},
-                           Args{"--key", "12", archive, file}, Args{"--bogus", archive, file},
-                           Args{"--plain", "--key", std::string(64, '0'), archive, file}}) {
+  for (const Args& args :
+       {Args{}, Args{archive}, Args{"-m", "deflate", archive, file}, Args{"-m"},
+        Args{"--key", "12", archive, file}, Args{"--bogus", archive, file},
+        Args{"--plain", "--key", std::string(64, '0'), archive, file}, Args{"-j", "0", archive, file},
+        Args{"-j", "many", archive, file}, Args{"-j", "1000", archive, file}, Args{"-j"}}) {
     EXPECT_EQ(Run(args), 64);
   }
   EXPECT_FALSE(fs::exists(archive));
+}
+
+// Members packed on many threads come out as on one: the same bytes, the
+// member lines in the order the files were given.
+TEST_F(CreateCommandTest, ThreadsChangeNothingInTheArchiveOrTheLines) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 6; ++i) {
+    std::string text;
+    for (int j = 0; j < 3000 * (6 - i); ++j) text += "Zeile " + std::to_string(j % (50 + i)) + "\r\n";
+    files.push_back(Put("teil" + std::to_string(i) + ".txt", text));
+  }
+  std::string lines;
+  std::string archive;
+  for (const char* threads : {"1", "8"}) {
+    out_.str("");
+    Args args = {"-j", threads, "-m", "best", (dir_ / "x.pak").string()};
+    args.insert(args.end(), files.begin(), files.end());
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    if (archive.empty()) {
+      archive = Read("x.pak");
+      lines = out_.str();
+      continue;
+    }
+    EXPECT_EQ(Read("x.pak"), archive);
+    EXPECT_EQ(out_.str(), lines);
+  }
+  EXPECT_LT(lines.find("TEIL0.TXT"), lines.find("TEIL5.TXT"));
 }
 
 TEST_F(CreateCommandTest, RefusesNamesThatAreNotDos83AndWritesNothing) {

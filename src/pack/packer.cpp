@@ -1,0 +1,270 @@
+#include "pack/packer.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace fi::pack {
+
+namespace {
+
+// Ends a job early: its coding can no longer be the smallest, or the archive
+// has been given up.
+struct Abandoned : std::exception {};
+
+struct Job {
+  Method single = Method::kStore;
+  std::uint64_t total = 0;  // bytes to read over all passes
+  std::atomic<std::uint64_t> read{0};
+  bool done = false;
+  bool complete = false;
+  std::uint64_t packedSize = 0;
+  std::uint32_t crc = 0;
+  std::unique_ptr<SpillBuffer> data;  // empty for the store
+  std::exception_ptr error;
+};
+
+struct MemberState {
+  std::vector<std::unique_ptr<Job>> jobs;
+  // The size of the smallest coding complete so far: a job whose output
+  // grows beyond it cannot win.
+  std::atomic<std::uint64_t> smallest{std::numeric_limits<std::uint64_t>::max()};
+  std::size_t open = 0;
+  int winner = -1;
+};
+
+class GuardedInput final : public Input {
+ public:
+  GuardedInput(Input& in, std::atomic<std::uint64_t>& read, const std::atomic<bool>& stop)
+      : in_(in), read_(read), stop_(stop) {}
+  void Rewind() override { in_.Rewind(); }
+  std::size_t Read(std::span<std::uint8_t> into) override {
+    if (stop_.load(std::memory_order_relaxed)) throw Abandoned{};
+    const std::size_t n = in_.Read(into);
+    read_.fetch_add(n, std::memory_order_relaxed);
+    return n;
+  }
+
+ private:
+  Input& in_;
+  std::atomic<std::uint64_t>& read_;
+  const std::atomic<bool>& stop_;
+};
+
+class GuardedOutput final : public Output {
+ public:
+  GuardedOutput(Output& out, const std::atomic<std::uint64_t>& smallest, const std::atomic<bool>& stop)
+      : out_(out), smallest_(smallest), stop_(stop) {}
+  void Write(std::span<const std::uint8_t> bytes) override {
+    written_ += bytes.size();
+    if (stop_.load(std::memory_order_relaxed) || written_ > smallest_.load(std::memory_order_relaxed)) {
+      throw Abandoned{};
+    }
+    out_.Write(bytes);
+  }
+
+ private:
+  Output& out_;
+  const std::atomic<std::uint64_t>& smallest_;
+  const std::atomic<bool>& stop_;
+  std::uint64_t written_ = 0;
+};
+
+class Packer {
+ public:
+  Packer(const std::vector<MemberSource>& members, const PackOptions& options)
+      : members_(members), states_(members.size()), lookahead_(std::max(1U, options.threads)) {
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      MemberState& state = states_[m];
+      const std::vector<Method> singles =
+          members[m].size == 0 ? std::vector<Method>{Method::kStore} : CandidatesOf(options.method);
+      for (const Method single : singles) {
+        auto job = std::make_unique<Job>();
+        job->single = single;
+        job->total =
+            members[m].size * static_cast<std::uint64_t>(single == Method::kStore ? 1 : PassesOf(single));
+        state.jobs.push_back(std::move(job));
+      }
+      state.open = state.jobs.size();
+      // The codings that read twice take longest, so they start first.
+      std::vector<std::size_t> order(singles.size());
+      for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return state.jobs[a]->total > state.jobs[b]->total;
+      });
+      for (const std::size_t c : order) queue_.emplace_back(m, c);
+    }
+    const unsigned threads = std::max(1U, options.threads);
+    try {
+      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+
+  Packer(const Packer&) = delete;
+  Packer& operator=(const Packer&) = delete;
+  ~Packer() { Stop(); }
+
+  void WriteAll(PakWriter& writer, PackListener& listener) {
+    for (std::size_t m = 0; m < members_.size(); ++m) {
+      WaitFor(m, listener);
+      Write(m, writer, listener);
+      std::lock_guard lock(mu_);
+      states_[m].jobs.clear();
+      written_ = m + 1;
+      cv_.notify_all();
+    }
+  }
+
+ private:
+  void Stop() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (std::thread& t : workers_) {
+      if (t.joinable()) t.join();
+    }
+  }
+
+  void Work() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [&] {
+        return stop_ || next_ == queue_.size() || queue_[next_].first < written_ + lookahead_;
+      });
+      if (stop_ || next_ == queue_.size()) return;
+      const auto [m, c] = queue_[next_++];
+      lock.unlock();
+      Run(m, *states_[m].jobs[c]);
+      lock.lock();
+      Settle(states_[m], c);
+      cv_.notify_all();
+    }
+  }
+
+  void Run(std::size_t m, Job& job) {
+    MemberState& state = states_[m];
+    try {
+      const std::unique_ptr<Input> file = members_[m].open();
+      GuardedInput guarded(*file, job.read, stop_);
+      CrcInput in(guarded);
+      if (job.single == Method::kStore) {
+        std::vector<std::uint8_t> block(64 * 1024);
+        in.Rewind();
+        while (in.Read(block) > 0) {
+        }
+        job.packedSize = in.PassBytes();
+      } else {
+        job.data = std::make_unique<SpillBuffer>();
+        GuardedOutput out(*job.data, state.smallest, stop_);
+        EncodeWith(job.single, in, out);
+        job.packedSize = job.data->Size();
+      }
+      if (in.PassBytes() != members_[m].size)
+        throw PackError(members_[m].name + ": changed while being read");
+      job.crc = in.PassCrc();
+      job.complete = true;
+      std::uint64_t seen = state.smallest.load();
+      while (job.packedSize < seen && !state.smallest.compare_exchange_weak(seen, job.packedSize)) {
+      }
+    } catch (const Abandoned&) {
+      job.data.reset();
+    } catch (...) {
+      job.data.reset();
+      job.error = std::current_exception();
+    }
+  }
+
+  // Under the lock: keeps the coded data of the best complete job only, so a
+  // member waiting to be written holds one buffer.
+  static void Settle(MemberState& state, std::size_t c) {
+    Job& job = *state.jobs[c];
+    job.done = true;
+    --state.open;
+    if (!job.complete) return;
+    if (state.winner >= 0) {
+      Job& best = *state.jobs[static_cast<std::size_t>(state.winner)];
+      const bool better = job.packedSize < best.packedSize ||
+                          (job.packedSize == best.packedSize && c < static_cast<std::size_t>(state.winner));
+      if (!better) {
+        job.data.reset();
+        return;
+      }
+      best.data.reset();
+    }
+    state.winner = static_cast<int>(c);
+  }
+
+  void WaitFor(std::size_t m, PackListener& listener) {
+    MemberState& state = states_[m];
+    std::unique_lock lock(mu_);
+    while (!cv_.wait_for(lock, std::chrono::milliseconds(100), [&] { return state.open == 0; })) {
+      std::uint64_t total = 0;
+      std::uint64_t read = 0;
+      for (const auto& job : state.jobs) {
+        total += job->total;
+        read += job->done ? job->total : std::min(job->total, job->read.load(std::memory_order_relaxed));
+      }
+      lock.unlock();
+      listener.Progress(m, total == 0 ? 1.0 : static_cast<double>(read) / static_cast<double>(total));
+      lock.lock();
+    }
+    for (const auto& job : state.jobs) {
+      if (job->error) std::rethrow_exception(job->error);
+    }
+    if (state.winner < 0) throw PackError(members_[m].name + ": could not be packed");
+  }
+
+  void Write(std::size_t m, PakWriter& writer, PackListener& listener) {
+    const MemberSource& source = members_[m];
+    Job& job = *states_[m].jobs[static_cast<std::size_t>(states_[m].winner)];
+    MemberRecord record{
+        source.name, ZipMethod(job.single), ZipFlags(job.single), source.stamp, job.crc, 0, 0, 0};
+    if (job.single == Method::kStore) {
+      // Stored data is read once more, straight into the archive; it must be
+      // the bytes whose CRC the header already holds.
+      const std::unique_ptr<Input> file = source.open();
+      CrcInput in(*file);
+      in.Rewind();
+      writer.Add(record, source.size, source.size, in);
+      std::uint8_t extra = 0;
+      if (in.PassCrc() != job.crc || in.Read(std::span(&extra, 1)) != 0) {
+        throw PackError(source.name + ": changed while being read");
+      }
+    } else {
+      job.data->Rewind();
+      writer.Add(record, source.size, job.packedSize, *job.data);
+    }
+    listener.Written(m, writer.Members().back());
+  }
+
+  const std::vector<MemberSource>& members_;
+  std::vector<MemberState> states_;
+  std::vector<std::pair<std::size_t, std::size_t>> queue_;
+  std::size_t lookahead_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::size_t next_ = 0;
+  std::size_t written_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+void PackMembers(const std::vector<MemberSource>& members, const PackOptions& options, PakWriter& writer,
+                 PackListener& listener) {
+  Packer packer(members, options);
+  packer.WriteAll(writer, listener);
+}
+
+}  // namespace fi::pack
