@@ -4,6 +4,7 @@
 #include "actions/file_ops.hpp"
 #include "actions/unpack_archive.hpp"
 #include "platform/console.hpp"
+#include "platform/drive_calls.hpp"
 #include "script/condition.hpp"
 #include "script/disk_line.hpp"
 #include "script/script.hpp"
@@ -16,7 +17,7 @@ namespace {
 
 using script::DiskLine;
 
-void Carry(Context& context, const DiskLine& line) {
+void Carry(script::Context& context, const DiskLine& line) {
   const std::string& argument = line.argument;
   switch (line.letter) {
     case 'C':
@@ -38,7 +39,7 @@ void Carry(Context& context, const DiskLine& line) {
       break;
     case 'W':
       context.screen.console().WriteLn("Wechsle ins Verzeichnis " + argument);
-      ChangeDir(context.dos, argument);
+      platform::ChangeDir(context.dos, argument);
       break;
     default:
       break;
@@ -47,7 +48,7 @@ void Carry(Context& context, const DiskLine& line) {
 
 }  // namespace
 
-void RunDiskSection(Context& context) {
+void RunDiskSection(script::Context& context) {
   const auto& lines = context.run.script.lines;
   const auto label = script::FindSection(context.run.script, "DISK:");
   if (!label) ui::AbortBadScript(context.screen);

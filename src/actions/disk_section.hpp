@@ -1,7 +1,7 @@
 #pragma once
 // The DISK: section: the installation proper, run once from its first body
 // line to its terminator.
-#include "actions/context.hpp"
+#include "script/context.hpp"
 
 namespace fi::actions {
 
@@ -11,6 +11,6 @@ namespace fi::actions {
 // script (AbortBadScript) when the label is missing, a line is not a
 // command, the walk runs off the end of the script, or a jump would make it
 // go round for ever. Empty lines are passed over.
-void RunDiskSection(Context& context);
+void RunDiskSection(script::Context& context);
 
 }  // namespace fi::actions

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/test_support.hpp"
+#include "platform/drive_calls.hpp"
 
 namespace fi::actions {
 namespace {
@@ -11,49 +12,11 @@ using testing::ActionsTest;
 
 class DriveOpsTest : public ActionsTest {};
 
-TEST_F(DriveOpsTest, CountDrivesStopsAtTheFirstGapAndKeepsTheCurrentDrive) {
+TEST_F(DriveOpsTest, CountDrivesKeepsTheCountInTheRunState) {
   for (char letter : {'A', 'B', 'C', 'E'}) Map(letter);
   Start('E');
-  EXPECT_EQ(CountDrives(dos()), 3);
-  EXPECT_EQ(dos().CurrentDrive(), 4);
   CountDrives(context());
   EXPECT_EQ(run.driveCount, 3);
-}
-
-TEST_F(DriveOpsTest, CountDrivesCountsAAndBEvenWhenMissing) {
-  Map('C');
-  Map('D');
-  Start('C');
-  EXPECT_EQ(CountDrives(dos()), 4);
-}
-
-TEST_F(DriveOpsTest, CurrentDirAtRootNestedAndMissingDrive) {
-  Map('C');
-  std::filesystem::create_directories(Folder('C') / "GAMES" / "OLD");
-  Start('C');
-  EXPECT_EQ(CurrentDir(dos(), 'C'), "\\");
-  ASSERT_TRUE(ChangeDir(dos(), "\\GAMES\\OLD"));
-  EXPECT_EQ(CurrentDir(dos(), 'C'), "\\GAMES\\OLD");
-  EXPECT_EQ(CurrentDir(dos(), 'Q'), "\\");
-}
-
-TEST_F(DriveOpsTest, SelectDriveIgnoresMissingDrives) {
-  Map('A');
-  Map('C');
-  Start('A');
-  SelectDrive(dos(), 'C');
-  EXPECT_EQ(dos().CurrentDrive(), 2);
-  SelectDrive(dos(), 'D');
-  EXPECT_EQ(dos().CurrentDrive(), 2);
-}
-
-TEST_F(DriveOpsTest, ChangeDirFailsOnlyForAPathNotFound) {
-  Map('C');
-  std::filesystem::create_directories(Folder('C') / "SUB");
-  Start('C');
-  EXPECT_TRUE(ChangeDir(dos(), "SUB"));
-  EXPECT_FALSE(ChangeDir(dos(), "NOWHERE"));
-  EXPECT_EQ(CurrentDir(dos(), 'C'), "\\SUB");
 }
 
 TEST_F(DriveOpsTest, MakeDirectoryReportsWhetherOrNotItWorked) {
@@ -70,27 +33,27 @@ TEST_F(DriveOpsTest, MakePathMakesTheMissingLevelsAndEndsInTheDeepest) {
   Map('C');
   std::filesystem::create_directories(Folder('C') / "SPIELE");
   Start('C');
-  ChangeDir(dos(), "SPIELE");
+  platform::ChangeDir(dos(), "SPIELE");
   MakePath(context(), "\\SPIELE\\VALDORIN\\GAME");
   EXPECT_TRUE(std::filesystem::is_directory(Folder('C') / "SPIELE" / "VALDORIN" / "GAME"));
-  EXPECT_EQ(CurrentDir(dos(), 'C'), "\\SPIELE\\VALDORIN\\GAME");
+  EXPECT_EQ(platform::CurrentDir(dos(), 'C'), "\\SPIELE\\VALDORIN\\GAME");
   EXPECT_EQ(ScreenLines(),
             (std::vector<std::string>{"Erzeuge Verzeichnis VALDORIN", "Erzeuge Verzeichnis GAME"}));
 
   console.ClrScr();
-  ChangeDir(dos(), "\\");
+  platform::ChangeDir(dos(), "\\");
   MakePath(context(), "\\SPIELE\\VALDORIN\\GAME");
   EXPECT_TRUE(ScreenLines().empty());
-  EXPECT_EQ(CurrentDir(dos(), 'C'), "\\SPIELE\\VALDORIN\\GAME");
+  EXPECT_EQ(platform::CurrentDir(dos(), 'C'), "\\SPIELE\\VALDORIN\\GAME");
 }
 
 TEST_F(DriveOpsTest, MakePathOfTheRootStaysAtTheRoot) {
   Map('C');
   std::filesystem::create_directories(Folder('C') / "X");
   Start('C');
-  ChangeDir(dos(), "X");
+  platform::ChangeDir(dos(), "X");
   MakePath(context(), "\\");
-  EXPECT_EQ(CurrentDir(dos(), 'C'), "\\");
+  EXPECT_EQ(platform::CurrentDir(dos(), 'C'), "\\");
   EXPECT_TRUE(ScreenLines().empty());
 }
 

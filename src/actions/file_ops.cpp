@@ -51,7 +51,7 @@ std::vector<std::string> FindFiles(platform::Dos& dos, const std::string& patter
   return names;
 }
 
-void CopyFiles(Context& context, char diskNumber, const std::string& pattern) {
+void CopyFiles(script::Context& context, char diskNumber, const std::string& pattern) {
   const std::string searchPath =
       Cut(std::string(1, context.run.sourceDrive) + ":" + context.run.sourcePath + pattern, kDosPathMax);
   const std::string sourceDirectory = DirectoryOf(searchPath);
@@ -92,7 +92,7 @@ void CopyFiles(Context& context, char diskNumber, const std::string& pattern) {
   }
 }
 
-void DeleteFiles(Context& context, const std::string& argument) {
+void DeleteFiles(script::Context& context, const std::string& argument) {
   const std::string directory = DirectoryOf(Cut(argument, kDosPathMax));
   auto& console = context.screen.console();
   for (const auto& name : FindFiles(context.dos, argument)) {
@@ -101,7 +101,7 @@ void DeleteFiles(Context& context, const std::string& argument) {
   }
 }
 
-void RunProgram(Context& context, const std::string& argument) {
+void RunProgram(script::Context& context, const std::string& argument) {
   auto& console = context.screen.console();
   const bool throughShell = !argument.empty() && argument[0] == '@';
   console.WriteLn("Aufruf von " + (throughShell ? argument.substr(1) : argument));

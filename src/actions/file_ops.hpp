@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/context.hpp"
+#include "script/context.hpp"
 
 namespace fi::actions {
 
@@ -26,18 +26,18 @@ std::vector<std::string> FindFiles(platform::Dos& dos, const std::string& patter
 // "Kopiere:    " line each. A pattern with a directory part copies from that
 // directory. A target disk that takes less than was read ends the run with
 // exit code 1.
-void CopyFiles(Context& context, char diskNumber, const std::string& pattern);
+void CopyFiles(script::Context& context, char diskNumber, const std::string& pattern);
 
 // Argument of a D command: a name or pattern, relative to the current
 // directory unless it has a drive or directory of its own. One
 // "Lösche:     " line per file; nothing at all when nothing matches.
-void DeleteFiles(Context& context, const std::string& argument);
+void DeleteFiles(script::Context& context, const std::string& argument);
 
 // Argument of an E command: "@" and a command line for COMSPEC, or a program
 // path, a blank and its parameters. The terminal is the program's while it
 // runs; the screen and the text state come back as they were. A non-zero
 // exit word ends the run with exit code 1; a program that cannot be started
 // passes unreported.
-void RunProgram(Context& context, const std::string& argument);
+void RunProgram(script::Context& context, const std::string& argument);
 
 }  // namespace fi::actions

@@ -1,7 +1,7 @@
 #pragma once
 // The installation phase after the memory check, as the driver runs it once
 // the summary has been confirmed.
-#include "actions/context.hpp"
+#include "script/context.hpp"
 
 namespace fi::actions {
 
@@ -11,6 +11,6 @@ namespace fi::actions {
 // closing message; then the panel closed and the screen wiped in light grey
 // on black. context.ioBuffers must hold the buffers of AllocateIoBuffers.
 // The caller cleans up and ends the run with exit code 0 afterwards.
-void RunInstallation(Context& context);
+void RunInstallation(script::Context& context);
 
 }  // namespace fi::actions

@@ -51,7 +51,7 @@ std::string ConfigDatBytes(const script::Selection& selection) {
   return bytes;
 }
 
-void WriteStartFiles(Context& context) {
+void WriteStartFiles(script::Context& context) {
   const auto& script = context.run.script;
   const auto label = script::FindSection(script, "BATCH:");
   if (!label) return;
@@ -91,7 +91,7 @@ void WriteStartFiles(Context& context) {
   config.Write(ConfigDatBytes(context.run.selection));
 }
 
-void ShowClosingMessage(Context& context) {
+void ShowClosingMessage(script::Context& context) {
   const auto& script = context.run.script;
   const auto label = script::FindSection(script, "END:");
   if (!label) return;

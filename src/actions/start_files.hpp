@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/context.hpp"
+#include "script/context.hpp"
 #include "script/run_state.hpp"
 
 namespace fi::actions {
@@ -22,10 +22,10 @@ std::string ConfigDatBytes(const script::Selection& selection);
 // name when TargetPath ends with "VALDORIN\" + DefaultDirName, which alone
 // gets the lines of "%%CD IN" and "%%CD OUT"), "Schreibe
 // Konfigurationsparameter" and CONFIG.DAT. Write errors are not reported.
-void WriteStartFiles(Context& context);
+void WriteStartFiles(script::Context& context);
 
 // The END: section's text in a green box, centred, with "   OK   ". Nothing
 // without the section.
-void ShowClosingMessage(Context& context);
+void ShowClosingMessage(script::Context& context);
 
 }  // namespace fi::actions

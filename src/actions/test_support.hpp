@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "actions/context.hpp"
 #include "platform/host_dos.hpp"
+#include "platform/test_support.hpp"
+#include "script/context.hpp"
 #include "ui/screen.hpp"
-#include "ui/screen_test_support.hpp"
+#include "ui/test_support.hpp"
 
 namespace fi::actions::testing {
 
@@ -35,29 +36,14 @@ class TestBackend : public ui::testing::KeyBackend {
   std::function<void(int)> beforeKey;
 };
 
-inline std::filesystem::path MakeTempFolder() {
-  std::string pattern = (std::filesystem::path(::testing::TempDir()) / "fi_actions_XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-  return std::filesystem::path(made);
-}
-
-inline void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-inline std::string ReadHostFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using platform::testing::ReadHostFile;
+using platform::testing::WriteHostFile;
 
 // Drives are mapped to subfolders of one temporary folder: drive letter L
 // to <root>/L. Call Start() after mapping, before using dos().
 class ActionsTest : public ::testing::Test {
  protected:
-  ActionsTest() : root_(MakeTempFolder()) {}
+  ActionsTest() : root_(platform::testing::MakeTempFolder("fi_actions_")) {}
   ~ActionsTest() override {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
@@ -76,7 +62,7 @@ class ActionsTest : public ::testing::Test {
   void Start(char current = 'C') {
     config_.currentDrive = static_cast<std::uint8_t>(current - 'A');
     dos_ = std::make_unique<platform::HostDos>(config_);
-    context_ = std::make_unique<Context>(Context{*dos_, screen, run});
+    context_ = std::make_unique<script::Context>(script::Context{*dos_, screen, run});
   }
 
   platform::HostDos& dos() { return *dos_; }
@@ -100,7 +86,7 @@ class ActionsTest : public ::testing::Test {
     }
     return false;
   }
-  Context& context() { return *context_; }
+  script::Context& context() { return *context_; }
 
   // The rows of the text window's interior as text (right-trimmed).
   std::vector<std::string> ScreenLines() {
@@ -124,7 +110,7 @@ class ActionsTest : public ::testing::Test {
 
  private:
   std::unique_ptr<platform::HostDos> dos_;
-  std::unique_ptr<Context> context_;
+  std::unique_ptr<script::Context> context_;
 };
 
 }  // namespace fi::actions::testing

@@ -9,6 +9,7 @@
 #include "platform/console.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
+#include "platform/drive_calls.hpp"
 #include "platform/program_end.hpp"
 #include "script/disk_line.hpp"
 #include "ui/message_box.hpp"
@@ -56,7 +57,7 @@ std::span<std::uint8_t, unpack::kIoBufferSize> BufferAt(platform::Dos& dos, std:
 
 }  // namespace
 
-void WaitForArchiveDisk(Context& context, const std::string& archivePath, char diskNumber) {
+void WaitForArchiveDisk(script::Context& context, const std::string& archivePath, char diskNumber) {
   for (;;) {
     DosFile archive = DosFile::Open(context.dos, archivePath, platform::OpenMode::kRead);
     if (archive.ok()) return;
@@ -157,7 +158,7 @@ void PanelObserver::MemberDone(const unpack::LocalHeader&) {
   console_.WriteLn();
 }
 
-void UnpackArchive(Context& context, const std::string& archivePath, char diskNumber) {
+void UnpackArchive(script::Context& context, const std::string& archivePath, char diskNumber) {
   assert(context.ioBuffers != nullptr);
   if (context.ioBuffers == nullptr) AbortWithMessage(context.screen, "Kein Speicher für I/O Puffer!"_cp);
   const std::string path = script::CompleteArchiveName(archivePath);
@@ -173,7 +174,7 @@ void UnpackArchive(Context& context, const std::string& archivePath, char diskNu
       DosTableMemory memory(context.dos);
       PanelObserver observer(console);
       const char drive = static_cast<char>('A' + context.dos.CurrentDrive());
-      const std::string currentDir = CurrentDir(context.dos, drive);
+      const std::string currentDir = platform::CurrentDir(context.dos, drive);
       const unpack::MemberFilter wanted = [&](const std::string& storedName) {
         return unpack::NameMatchesPattern("*.*", storedName, drive, currentDir);
       };

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "actions/context.hpp"
+#include "script/context.hpp"
 #include "unpack/pak_reader.hpp"
 #include "unpack/status.hpp"
 #include "unpack/streams.hpp"
@@ -27,7 +27,7 @@ constexpr std::uint16_t ParagraphsFor(std::uint32_t bytes) {
 }
 
 // The disk prompt until the archive can be opened; there is no way out.
-void WaitForArchiveDisk(Context& context, const std::string& archivePath, char diskNumber);
+void WaitForArchiveDisk(script::Context& context, const std::string& archivePath, char diskNumber);
 
 // message + "|Programmabbruch!" with the button "  ENDE  ", then the
 // orderly end with exit code 1.
@@ -103,6 +103,6 @@ class PanelObserver final : public unpack::ExtractObserver {
 // the %P line, diskNumber the character shown in the prompt. Every member
 // whose stored name has no directory part is written into the current
 // directory; any failure ends the run with its message and exit code 1.
-void UnpackArchive(Context& context, const std::string& archivePath, char diskNumber);
+void UnpackArchive(script::Context& context, const std::string& archivePath, char diskNumber);
 
 }  // namespace fi::actions

@@ -9,7 +9,7 @@
 #include "pack/encode.hpp"
 #include "pack/pak_writer.hpp"
 #include "platform/cp437.hpp"
-#include "ui/screen_test_support.hpp"
+#include "ui/test_support.hpp"
 #include "unpack/pak_key.hpp"
 
 namespace fi::actions {

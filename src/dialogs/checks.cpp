@@ -23,7 +23,7 @@ std::string WideNumberText(std::int64_t value, std::size_t width) {
   return digits;
 }
 
-std::int64_t Required(actions::Context& context, const char* label) {
+std::int64_t Required(script::Context& context, const char* label) {
   const script::RequirementSum sum =
       script::SumRequirements(context.run.script, label, context.run.selection);
   if (sum.status != script::SumStatus::kOk) ui::AbortBadScript(context.screen);
@@ -45,7 +45,7 @@ std::int32_t FreeDiskSpace(platform::Dos& dos, char drive) {
   return static_cast<std::int32_t>(std::min<std::uint64_t>(bytes, INT32_MAX));
 }
 
-bool CheckDiskSpace(actions::Context& context) {
+bool CheckDiskSpace(script::Context& context) {
   const std::int64_t required = Required(context, "DFREE:");
   const char drive = context.run.targetDrive;
   if (FreeDiskSpace(context.dos, drive) > required) return true;
@@ -56,7 +56,7 @@ bool CheckDiskSpace(actions::Context& context) {
   return false;
 }
 
-void CheckMemory(actions::Context& context) {
+void CheckMemory(script::Context& context) {
   const std::int64_t required = Required(context, "MFREE:") * 1024;
   const std::uint32_t freeMemory = context.run.figures.freeMemory;
   if (required <= std::int64_t{freeMemory}) return;

@@ -4,7 +4,7 @@
 // anything is installed.
 #include <cstdint>
 
-#include "actions/context.hpp"
+#include "script/context.hpp"
 
 namespace fi::dialogs {
 
@@ -13,11 +13,11 @@ std::int32_t FreeDiskSpace(platform::Dos& dos, char drive);
 
 // True when the target drive has more free bytes than DFREE: asks for;
 // otherwise the " ZURÜCK " box and false.
-bool CheckDiskSpace(actions::Context& context);
+bool CheckDiskSpace(script::Context& context);
 
 // Returns when MFREE: (in KB) asks for no more than FreeMemory, or when the
 // user goes on in spite of the warning; NEIN shows how to free memory and
 // ends the run with exit code 1.
-void CheckMemory(actions::Context& context);
+void CheckMemory(script::Context& context);
 
 }  // namespace fi::dialogs

@@ -6,7 +6,7 @@
 
 namespace fi::dialogs {
 
-void RunConfiguration(actions::Context& context) {
+void RunConfiguration(script::Context& context) {
   script::RunState& run = context.run;
   do {
     run.shownMenuCount = 0;

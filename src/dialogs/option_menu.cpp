@@ -54,7 +54,7 @@ std::string MenuStatusText() {
   return "  ~F1~ Hilfe   ~\x18\x19~ anwählen   ~RETURN~ Anwahl bestätigen   ~ESC~ Programmabbruch"_cp;
 }
 
-std::int16_t OptionMenu(actions::Context& context, std::string_view label, std::int16_t current,
+std::int16_t OptionMenu(script::Context& context, std::string_view label, std::int16_t current,
                         script::OptionKind kind) {
   ui::Screen& screen = context.screen;
   platform::Console& console = screen.console();

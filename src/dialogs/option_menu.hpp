@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/context.hpp"
+#include "script/context.hpp"
 #include "script/run_state.hpp"
 
 namespace fi::dialogs {
@@ -21,7 +21,7 @@ std::string MenuStatusText();
 // stores its entry's name in run.optionName[kind] and counts
 // run.shownMenuCount up. A missing label or a malformed section ends the
 // run through AbortBadScript; ESC asks ConfirmCancel.
-std::int16_t OptionMenu(actions::Context& context, std::string_view label, std::int16_t current,
+std::int16_t OptionMenu(script::Context& context, std::string_view label, std::int16_t current,
                         script::OptionKind kind);
 
 }  // namespace fi::dialogs

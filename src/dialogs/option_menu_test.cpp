@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/dialogs_test_support.hpp"
+#include "dialogs/test_support.hpp"
 
 namespace fi::dialogs {
 namespace {

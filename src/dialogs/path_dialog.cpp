@@ -1,12 +1,12 @@
 #include "dialogs/path_dialog.hpp"
 
-#include "actions/drive_ops.hpp"
 #include "dialogs/checks.hpp"
 #include "dialogs/directory_search.hpp"
 #include "dialogs/path_text.hpp"
 #include "platform/console.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
+#include "platform/drive_calls.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 
@@ -83,7 +83,7 @@ void ShowEditView(platform::Console& console, PathEditor& editor, const std::str
   console.GotoXY(editor.x + view.cursorCell, editor.y);
 }
 
-void EditPathField(actions::Context& context, int x, int y, std::string& path, bool interactive,
+void EditPathField(script::Context& context, int x, int y, std::string& path, bool interactive,
                    std::uint8_t& lastKey) {
   platform::Console& console = context.screen.console();
   PathEditor editor{x, y, static_cast<int>(path.size()), 1};
@@ -148,18 +148,18 @@ bool PathIsValid(ui::Screen& screen, const std::string& path, std::string_view p
   return false;
 }
 
-bool SourcePathExists(actions::Context& context) {
+bool SourcePathExists(script::Context& context) {
   const script::RunState& run = context.run;
-  actions::SelectDrive(context.dos, run.sourceDrive);
+  platform::SelectDrive(context.dos, run.sourceDrive);
   // With the drive in front the directory is looked for on the source drive
   // even when that drive does not exist (B: on a machine without one); a
   // bare path would be looked for on whatever drive stayed current.
-  if (actions::ChangeDir(context.dos, std::string(1, run.sourceDrive) + ":" + run.sourcePath)) return true;
+  if (platform::ChangeDir(context.dos, std::string(1, run.sourceDrive) + ":" + run.sourcePath)) return true;
   ui::MessageBox(context.screen, "Quellpfad exitstiert nicht|Bitte ändern"_cp.view(), "   OK   ", 1);
   return false;
 }
 
-void PathDialog(actions::Context& context) {
+void PathDialog(script::Context& context) {
   ui::Screen& screen = context.screen;
   platform::Console& console = screen.console();
   script::RunState& run = context.run;
@@ -197,7 +197,7 @@ void PathDialog(actions::Context& context) {
           const char letter = DriveLetterOf(lastKey, 'A', last);
           if (letter != '\0' && letter != run.sourceDrive) {
             run.sourceDrive = letter;
-            run.sourcePath = actions::CurrentDir(context.dos, letter);
+            run.sourcePath = platform::CurrentDir(context.dos, letter);
           }
         } else if (field == 2) {
           EditPathField(context, kFieldColumn, 4, run.sourcePath, true, lastKey);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "actions/context.hpp"
+#include "script/context.hpp"
 
 namespace fi::platform {
 class Console;
@@ -26,7 +26,7 @@ std::array<std::string, 4> PathStatusTexts(char lastDrive);
 // place. Returns only when both paths are valid, the source directory
 // exists and the target drive has room; the source drive is then current.
 // The first call proposes the target path found by FindParentDirectory.
-void PathDialog(actions::Context& context);
+void PathDialog(script::Context& context);
 
 // The form of a path (PathTextIsValid); when it fails, the message with
 // prefix + "pfad nicht gültig!" and false.
@@ -34,7 +34,7 @@ bool PathIsValid(ui::Screen& screen, const std::string& path, std::string_view p
 
 // Selects the source drive and enters the source path; false (after its
 // message) only when DOS says the path is not found.
-bool SourcePathExists(actions::Context& context);
+bool SourcePathExists(script::Context& context);
 
 // Drive letters first, first + 1, ... as three cells each from (x, y); at
 // most 12 are drawn.
@@ -52,7 +52,7 @@ struct PathEditor {
 void ShowEditView(platform::Console& console, PathEditor& editor, const std::string& path);
 // Shows the field ready for editing; when interactive, handles lastKey and
 // every further key until RETURN or TAB, which it leaves in lastKey.
-void EditPathField(actions::Context& context, int x, int y, std::string& path, bool interactive,
+void EditPathField(script::Context& context, int x, int y, std::string& path, bool interactive,
                    std::uint8_t& lastKey);
 
 }  // namespace fi::dialogs

@@ -19,7 +19,7 @@ constexpr int kQuestionTop = 16;
 
 }  // namespace
 
-bool ShowSummary(actions::Context& context) {
+bool ShowSummary(script::Context& context) {
   ui::Screen& screen = context.screen;
   platform::Console& console = screen.console();
   const script::RunState& run = context.run;

@@ -3,7 +3,7 @@
 // question whether it is all correct.
 #include <cstddef>
 
-#include "actions/context.hpp"
+#include "script/context.hpp"
 
 namespace fi::dialogs {
 
@@ -12,6 +12,6 @@ namespace fi::dialogs {
 inline constexpr std::size_t kSummaryNameMax = 53;
 
 // True when the user answers JA to "Alle Eingaben korrekt?".
-bool ShowSummary(actions::Context& context);
+bool ShowSummary(script::Context& context);
 
 }  // namespace fi::dialogs

@@ -7,6 +7,7 @@
 #include "dialogs/configuration.hpp"
 #include "driver/critical_error.hpp"
 #include "platform/cp437.hpp"
+#include "platform/drive_calls.hpp"
 #include "platform/program_end.hpp"
 #include "ui/message_box.hpp"
 
@@ -72,11 +73,11 @@ void Installer::StartUp() {
   figures.heapFree = used >= kHeapSize ? 0 : kHeapSize - used;
 
   ioBuffers_ = actions::AllocateIoBuffers(dos_, screen_);
-  actions::Context context{dos_, screen_, state_, &*ioBuffers_};
+  script::Context context{dos_, screen_, state_, &*ioBuffers_};
   actions::CountDrives(context);
   state_.selection.fill(0);
   state_.sourceDrive = static_cast<char>('A' + dos_.CurrentDrive());
-  state_.sourcePath = actions::CurrentDir(dos_, state_.sourceDrive);
+  state_.sourcePath = platform::CurrentDir(dos_, state_.sourceDrive);
   state_.targetDrive = 'C';
   state_.targetPath = "\\" + state_.script.defaultDirName;
   state_.firstPathDialog = true;
@@ -101,7 +102,7 @@ void Installer::Run() {
                      " " + state_.script.productTitle + " ");
   if (!dosWords_.empty()) ShowInformationBox();
 
-  actions::Context context{dos_, screen_, state_, &*ioBuffers_};
+  script::Context context{dos_, screen_, state_, &*ioBuffers_};
   dialogs::RunConfiguration(context);
   dialogs::CheckMemory(context);
   actions::RunInstallation(context);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp437.hpp"
-#include "ui/screen_test_support.hpp"
+#include "ui/test_support.hpp"
 
 using namespace fi::literals;
 using fi::platform::CellChar;

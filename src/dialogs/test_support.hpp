@@ -14,27 +14,21 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/context.hpp"
-#include "actions/drive_ops.hpp"
 #include "platform/cp437.hpp"
+#include "platform/drive_calls.hpp"
 #include "platform/host_dos.hpp"
 #include "platform/key_script.hpp"
 #include "platform/program_end.hpp"
+#include "platform/test_support.hpp"
+#include "script/context.hpp"
 #include "script/script.hpp"
 #include "script/test_support.hpp"
 #include "ui/screen.hpp"
-#include "ui/screen_test_support.hpp"
+#include "ui/test_support.hpp"
 
 namespace fi::dialogs::testing {
 
 namespace fs = std::filesystem;
-
-inline fs::path MakeTempFolder() {
-  std::string pattern = ::testing::TempDir() + "dialogsXXXXXX";
-  const char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp");
-  return made;
-}
 
 using script::testing::MakeScript;
 using script::testing::Section;
@@ -53,7 +47,7 @@ class FreeSpaceDos : public platform::HostDos {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = MakeTempFolder();
+    root_ = platform::testing::MakeTempFolder("dialogs");
     for (const char* d : {"A", "C", "D"}) fs::create_directories(root_ / d);
   }
   void TearDown() override {
@@ -74,11 +68,11 @@ class DialogTest : public ::testing::Test {
     config.currentDrive = 0;
     config.environment = {};
     dos_ = std::make_unique<FreeSpaceDos>(std::move(config));
-    context_.emplace(actions::Context{*dos_, screen, run});
-    run.driveCount = actions::CountDrives(*dos_);
+    context_.emplace(script::Context{*dos_, screen, run});
+    run.driveCount = platform::CountDrives(*dos_);
   }
 
-  actions::Context& context() {
+  script::Context& context() {
     if (!context_) MapDrives();
     return *context_;
   }
@@ -118,7 +112,7 @@ class DialogTest : public ::testing::Test {
  private:
   fs::path root_;
   std::unique_ptr<FreeSpaceDos> dos_;
-  std::optional<actions::Context> context_;
+  std::optional<script::Context> context_;
 };
 
 // Whether a page holds a text anywhere (code page 437 bytes).

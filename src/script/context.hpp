@@ -1,6 +1,7 @@
 #pragma once
-// What every installation step is handed: the DOS services, the screen and
-// the run's state. The driver owns all three; steps only borrow them.
+// What every dialog and installation step is handed: the DOS services, the
+// screen and the run's state. The driver owns all three; steps only borrow
+// them.
 #include "script/run_state.hpp"
 
 namespace fi::platform {
@@ -13,15 +14,15 @@ namespace fi::unpack {
 struct IoBuffers;
 }
 
-namespace fi::actions {
+namespace fi::script {
 
 struct Context {
   platform::Dos& dos;
   ui::Screen& screen;
-  script::RunState& run;
+  RunState& run;
   // The two extraction buffers taken at start-up by AllocateIoBuffers and
   // kept for the run; archives cannot be unpacked without them.
   const unpack::IoBuffers* ioBuffers = nullptr;
 };
 
-}  // namespace fi::actions
+}  // namespace fi::script
