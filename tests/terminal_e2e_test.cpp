@@ -120,6 +120,7 @@ TEST(Terminal, ATerminalTypeThatCannotDrawTheScreenIsRefusedBeforeDrawing) {
   };
   const Case cases[] = {
       {"dumb", "TERM=dumb", "cannot use the terminal type dumb: it cannot move the cursor"},
+      {"vt52", "TERM=vt52", "cannot use the terminal type vt52: it shows neither colours nor reverse video"},
       {"unknown", "TERM=no-such-terminal",
        "cannot use the terminal type no-such-terminal: it has no terminfo entry"},
       {"unset", "env -u TERM", "TERM is not set"},

@@ -184,6 +184,9 @@ void TerminalBackend::SetUpColours() {
   if (has_colors()) start_color();
   depth_ = ChooseColourDepth(has_colors(), COLORS, COLOR_PAIRS);
   pairs_ = ColourPairs(depth_ == ColourDepth::kNone ? 0 : COLOR_PAIRS);
+  // A terminal without reverse video has standout (the terminal type is
+  // refused when it has neither and no colours).
+  reverseAttribute_ = (termattrs() & A_REVERSE) != 0 ? A_REVERSE : A_STANDOUT;
 }
 
 void TerminalBackend::DrawCell(int index, Cell cell) {
@@ -209,7 +212,7 @@ void TerminalBackend::DrawCell(int index, Cell cell) {
   }
   attr_t attrs = A_NORMAL;
   if (r.bold) attrs |= A_BOLD;
-  if (r.reverse) attrs |= A_REVERSE;
+  if (r.reverse) attrs |= reverseAttribute_;
   if (r.blink) attrs |= A_BLINK;
   const wchar_t glyph[2] = {static_cast<wchar_t>(cp437::kGlyphs[CellChar(cell)]), L'\0'};
   cchar_t cc{};

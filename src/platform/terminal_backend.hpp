@@ -49,6 +49,7 @@ class TerminalBackend : public Backend {
   bool active_ = true;
   ColourDepth depth_ = ColourDepth::kNone;
   ColourPairs pairs_{0};
+  unsigned reverseAttribute_ = 0;         // A_REVERSE, or A_STANDOUT where the terminal has no reverse video
   std::array<int, kCells> shownPairs_{};  // the colour pair of each cell drawn
   Page shown_{};
   bool shownValid_ = false;

@@ -18,6 +18,12 @@ bool HasString(const char* capability) {
   return value != nullptr && value != reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
 }
 
+// As the backend decides it (ChooseColourDepth): eight colours or more.
+bool HasColours() {
+  return tigetnum("colors") >= 8 && tigetnum("pairs") >= 2 &&
+         ((HasString("setaf") && HasString("setab")) || (HasString("setf") && HasString("setb")));
+}
+
 }  // namespace
 
 std::optional<std::string> TerminalTypeProblem(const char* term, int fd) {
@@ -38,6 +44,12 @@ std::optional<std::string> TerminalTypeProblem(const char* term, int fd) {
   } else if (!HasString("cup")) {
     problem =
         prefix + "it cannot move the cursor to a given place (no cursor_address, cup, in its terminfo entry)";
+  } else if (!HasColours() && !HasString("rev") && !HasString("smso")) {
+    // The chosen menu entry and button are told apart by colour, or else by
+    // reverse video or standout: with none of them nobody sees a choice.
+    problem = prefix +
+              "it shows neither colours nor reverse video or standout (no setaf, rev or smso in its terminfo "
+              "entry), so the chosen menu entry could not be seen";
   }
   del_curterm(cur_term);
   return problem;
