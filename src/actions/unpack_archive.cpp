@@ -73,15 +73,26 @@ void AbortWithMessage(ui::Screen& screen, const std::string& message) {
 
 std::string ExtractionMessage(unpack::Status status) {
   switch (status) {
+    case unpack::Status::kCorrupt:
+      return "Fehler in gepackter Datei!"_cp;
+    // An unknown method was reported with the memory text: the DOS program
+    // fell into the same branch as a refused table.
+    case unpack::Status::kUnsupported:
+    case unpack::Status::kNoMemory:
+      return "Nicht genügent Speicher um Datei zu entpacken!"_cp;
+    case unpack::Status::kCreateFailed:
+    case unpack::Status::kNameRefused:
+      return "Datei Fehler"_cp;
     case unpack::Status::kWriteFailed:
       return "Nicht genügend Platz auf dem Ziellaufwerk!"_cp;
     case unpack::Status::kSeekFailed:
       return "Lesefehler in gepackter Datei!";
     case unpack::Status::kOpenFailed:
       return "Kann gepackte Datei nicht öffnen!"_cp;
-    default:
-      return unpack::InstallerMessage(status);
+    case unpack::Status::kOk:
+      break;
   }
+  return {};
 }
 
 unpack::IoBuffers AllocateIoBuffers(platform::Dos& dos, ui::Screen& screen) {

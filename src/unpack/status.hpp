@@ -2,8 +2,6 @@
 // How a piece of archive work ended. Nothing in unpack ends the program or
 // shows a message: the installer turns a status into its abort box, floppy-pak
 // into its own diagnostics.
-#include <string>
-
 namespace fi::unpack {
 
 enum class Status {
@@ -17,10 +15,6 @@ enum class Status {
   kSeekFailed,    // moving the archive's file pointer failed
   kOpenFailed,    // the archive could not be opened after the disk test
 };
-
-// The installer's text for a status, code page 437; empty for the low-level
-// failures the DOS installer ended on without a word.
-std::string InstallerMessage(Status status);
 
 // A short English description for tools and logs.
 const char* StatusName(Status status);
