@@ -55,9 +55,7 @@ TEST(FatImageFile, AFileThatShrinksFailsItsReads) {
   ASSERT_TRUE(opened.volume);
   std::filesystem::resize_file(image.path(), 8192);
   std::optional<DirEntry> e;
-  ASSERT_EQ(opened.volume->Find(
-                {"A.BIN"}, [](const std::string& s) { return s; }, e),
-            Status::kOk);
+  ASSERT_EQ(testing::FindEntry(*opened.volume, {"A.BIN"}, e), Status::kOk);
   ASSERT_TRUE(e);
   Bytes data(e->size);
   Volume::FileReader reader(*opened.volume, *e);

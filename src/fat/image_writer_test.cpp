@@ -86,9 +86,7 @@ TEST(FatImageWriter, EveryStandardFormatPassesFsckAndReadsBackWithMtools) {
     const auto opened = Volume::Open(source);
     ASSERT_TRUE(opened.volume);
     std::optional<DirEntry> e;
-    ASSERT_EQ(opened.volume->Find(
-                  {"DATEN", "LEVEL1.DAT"}, [](const std::string& s) { return s; }, e),
-              Status::kOk);
+    ASSERT_EQ(testing::FindEntry(*opened.volume, {"DATEN", "LEVEL1.DAT"}, e), Status::kOk);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->date, (14 << 9) | (6 << 5) | 30);
     EXPECT_EQ(opened.volume->FreeClusters(), opened.volume->layout().clusterCount - built.clustersUsed);

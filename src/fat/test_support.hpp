@@ -5,15 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "fat/volume.hpp"
 
 namespace fi::fat::testing {
 
@@ -39,6 +43,29 @@ inline Bytes Pattern(std::size_t n, std::uint32_t seed) {
     v = static_cast<std::uint8_t>(x >> 16);
   }
   return b;
+}
+
+// The entry at a path of names from the root, compared in ASCII upper case.
+inline Status FindEntry(const Volume& v, const std::vector<std::string>& path, std::optional<DirEntry>& out) {
+  const auto upper = [](std::string s) {
+    for (auto& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return s;
+  };
+  out.reset();
+  std::uint32_t cluster = 0;
+  std::vector<DirEntry> entries;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (const Status s = v.ListDirectory(cluster, entries); s != Status::kOk) return s;
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [&](const DirEntry& e) { return upper(e.name) == upper(path[i]); });
+    if (it == entries.end()) return Status::kOk;
+    if (i + 1 == path.size()) {
+      out = *it;
+    } else {
+      cluster = it->firstCluster;
+    }
+  }
+  return Status::kOk;
 }
 
 // mkfs.fat and fsck.fat live in /usr/sbin, which is not on every user's PATH.

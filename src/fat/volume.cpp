@@ -121,16 +121,19 @@ std::uint32_t Volume::FreeClusters() const {
 Status Volume::ListDirectory(std::uint32_t cluster, std::vector<DirEntry>& out) const {
   out.clear();
   bool end = false;
-  const auto parse = [&](std::span<const std::uint8_t> block) {
+  const auto parse = [&](std::span<const std::uint8_t> block, std::uint64_t blockOffset) {
     for (std::size_t at = 0; at + 32 <= block.size() && !end; at += 32) {
-      if (auto e = ParseDirSlot(block.subspan(at).first<32>(), &end)) out.push_back(std::move(*e));
+      if (auto e = ParseDirSlot(block.subspan(at).first<32>(), &end)) {
+        e->slotOffset = blockOffset + at;
+        out.push_back(std::move(*e));
+      }
     }
   };
   std::vector<std::uint8_t> block;
   if (cluster == 0) {
     block.resize(layout_.rootBytes);
     if (const Status s = ReadBytes(layout_.rootOffset, block); s != Status::kOk) return s;
-    parse(block);
+    parse(block, layout_.rootOffset);
     return Status::kOk;
   }
   // A directory is as long as its chain; a chain that comes back to a
@@ -141,7 +144,7 @@ Status Volume::ListDirectory(std::uint32_t cluster, std::vector<DirEntry>& out) 
     if (!layout_.IsDataCluster(cluster) || seen[cluster - 2]) return Status::kBadSector;
     seen[cluster - 2] = true;
     if (const Status s = ReadBytes(layout_.ClusterOffset(cluster), block); s != Status::kOk) return s;
-    parse(block);
+    parse(block, layout_.ClusterOffset(cluster));
     const std::uint32_t next = FatEntry(cluster);
     if (next == kEndOfChain) break;
     cluster = next;

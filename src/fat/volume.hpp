@@ -54,6 +54,7 @@ struct DirEntry {
   std::uint16_t date = 0;
   std::uint32_t firstCluster = 0;
   std::uint32_t size = 0;
+  std::uint64_t slotOffset = 0;  // where the slot lies in the image: which file it is
   [[nodiscard]] bool IsDirectory() const { return (attributes & 0x10) != 0; }
 };
 
@@ -83,11 +84,6 @@ class Volume {
 
   // The entries of a directory in slot order; cluster 0 is the root.
   Status ListDirectory(std::uint32_t cluster, std::vector<DirEntry>& out) const;
-  // The entry of a path of names from the root (compared after upper-casing
-  // with `upper`); nullopt with kOk when a name is not there.
-  template <class Upper>
-  Status Find(const std::vector<std::string>& components, Upper&& upper, std::optional<DirEntry>& out) const;
-
   // Clusters whose FAT entry is 0.
   [[nodiscard]] std::uint32_t FreeClusters() const;
 
@@ -117,34 +113,5 @@ class Volume {
   Layout layout_;
   std::vector<std::uint8_t> fat_;
 };
-
-template <class Upper>
-Status Volume::Find(const std::vector<std::string>& components, Upper&& upper,
-                    std::optional<DirEntry>& out) const {
-  out.reset();
-  std::uint32_t cluster = 0;
-  std::vector<DirEntry> entries;
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    if (const Status s = ListDirectory(cluster, entries); s != Status::kOk) return s;
-    const std::string wanted = upper(components[i]);
-    const DirEntry* hit = nullptr;
-    for (const auto& e : entries) {
-      if (upper(e.name) == wanted) {
-        hit = &e;
-        break;
-      }
-    }
-    if (hit == nullptr) return Status::kOk;
-    if (i + 1 < components.size()) {
-      if (!hit->IsDirectory()) return Status::kOk;
-      cluster = hit->firstCluster;
-      // A subdirectory that points at cluster 0 would list the root again.
-      if (cluster == 0) return Status::kBadSector;
-    } else {
-      out = *hit;
-    }
-  }
-  return Status::kOk;
-}
 
 }  // namespace fi::fat

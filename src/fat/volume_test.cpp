@@ -22,11 +22,6 @@ std::filesystem::path TestDir() {
   return dir;
 }
 
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return s;
-}
-
 std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
   std::vector<std::string> names;
   names.reserve(entries.size());
@@ -37,7 +32,7 @@ std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
 // The whole file at a path, or the status that stopped the read.
 Status ReadWhole(const Volume& v, const std::vector<std::string>& path, Bytes& out) {
   std::optional<DirEntry> e;
-  if (const Status s = v.Find(path, Upper, e); s != Status::kOk) return s;
+  if (const Status s = testing::FindEntry(v, path, e); s != Status::kOk) return s;
   if (!e) throw std::runtime_error("no such file");
   out.assign(e->size, 0);
   Volume::FileReader reader(v, *e);
@@ -288,7 +283,7 @@ TEST_F(FatDamage, IsAStatusNeverACrashOrAHang) {
       EXPECT_EQ(data, Pattern(1500, 5));
     }
     std::optional<DirEntry> subEntry;
-    ASSERT_EQ(opened.volume->Find({"SUB"}, Upper, subEntry), Status::kOk);
+    ASSERT_EQ(testing::FindEntry(*opened.volume, {"SUB"}, subEntry), Status::kOk);
     std::vector<DirEntry> entries;
     EXPECT_EQ(opened.volume->ListDirectory(subEntry->firstCluster, entries), c.listSub);
     EXPECT_LE(opened.volume->FreeClusters(), layout_.clusterCount);
