@@ -58,10 +58,16 @@ void ExpectDefaultInstallation(const fs::path& c) {
 
 TEST(Demo, DefaultChoicesInstallEverything) {
   const auto c = TempFolder("demo-default");
-  const auto r = RunHeadless(kDisks / "disk1", "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>",
-                             DemoArgs(c), kShell);
+  // Five menus (JOY: has none), the path dialog, the summary, the prompt for
+  // disk 2 and the closing message.
+  const auto r =
+      RunHeadless(kDisks / "disk1", "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>",
+                  DemoArgs(c), kShell);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ExpectDefaultInstallation(c);
+  // Disk 1 is in the drive at the start; the first archive of disk 2 asks
+  // for it once, and everything after it is read from disk 2.
+  EXPECT_EQ(r.KeyReadsShowing("Bitte Diskette 2 in Laufwerk A: einlegen!"), 1);
   // The summary leaves out JOY:, whose menu has no entries: ten rows less one.
   const auto* summary = r.Find("Konfigurationsparameter");
   ASSERT_NE(summary, nullptr);
@@ -80,7 +86,7 @@ TEST(Demo, NeinAtTheSummaryRepeatsTheMenusWithTheEarlierChoices) {
   const auto c = TempFolder("demo-nein");
   // First pass: EGA, AdLib; NEIN; second pass keeps them (Return everywhere).
   const std::string pass1 = "<Down><Enter><Down><Enter><Enter><Enter><Enter><Enter><Right><Enter>";
-  const std::string pass2 = "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
+  const std::string pass2 = "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
   const auto r = RunHeadless(kDisks / "disk1", pass1 + pass2, DemoArgs(c), kShell);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadFile(c / "VALDORIN" / "NEBEL" / "CONFIG.DAT"), "110-00\r\n");
@@ -91,7 +97,7 @@ TEST(Demo, NeinAtTheSummaryRepeatsTheMenusWithTheEarlierChoices) {
 
 TEST(Demo, NoSoundSkipsTheMusicThroughTheJump) {
   const auto c = TempFolder("demo-nosound");
-  const std::string keys = "<Enter><Up><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
+  const std::string keys = "<Enter><Up><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
   const auto r = RunHeadless(kDisks / "disk1", keys, DemoArgs(c), kShell);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const fs::path game = c / "VALDORIN" / "NEBEL";
@@ -138,6 +144,8 @@ TEST(Demo, InARealTerminalWithRealKeys) {
   ASSERT_TRUE(tmux.WaitFor("\\SPIELE\\NEBEL")) << tmux.Capture();
   ASSERT_TRUE(tmux.WaitFor("Alle Eingaben korrekt?")) << tmux.Capture();
   tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Bitte Diskette 2 in Laufwerk A: einlegen!")) << tmux.Capture();
+  tmux.Send("Enter");
   ASSERT_TRUE(tmux.WaitFor("Die Installation ist beendet.")) << tmux.Capture();
   tmux.Send("Enter");
   EXPECT_EQ(tmux.WaitExit(), 0) << tmux.Capture();
@@ -154,7 +162,8 @@ TEST(Demo, MakeDemoInstallsWithReturnAtEveryScreen) {
   TmuxSession tmux(here, "FI_DEMO_BUILT=1 " + ShellQuote(std::string(FI_SOURCE_DIR) + "/scripts/demo.sh") +
                              " " + ShellQuote(FI_BINARY_DIR));
   ASSERT_TRUE(tmux.WaitFor("Grafikkarte auswählen", std::chrono::seconds(60))) << tmux.Capture();
-  // Five menus (JOY: has no entries), the path dialog, the summary, the closing message.
+  // Five menus (JOY: has no entries), the path dialog, the summary, the
+  // prompt for disk 2, the closing message.
   const char* screens[] = {"Grafikkarte",
                            "Soundkarte",
                            "Tastatur",
@@ -162,6 +171,7 @@ TEST(Demo, MakeDemoInstallsWithReturnAtEveryScreen) {
                            "Speicherverwaltung",
                            "Einstellung der Installationspfade",
                            "Alle Eingaben korrekt?",
+                           "Bitte Diskette 2 in Laufwerk A: einlegen!",
                            "Die Installation ist beendet."};
   for (const char* screen : screens) {
     ASSERT_TRUE(tmux.WaitFor(screen)) << screen << "\n" << tmux.Capture();

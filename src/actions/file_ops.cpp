@@ -39,6 +39,11 @@ std::string DiskPrompt(char diskNumber, char drive) {
          ": einlegen!";
 }
 
+void PromptForDisk(Context& context, char diskNumber) {
+  context.dos.AskForDisk(static_cast<std::uint8_t>(context.run.sourceDrive - 'A'), diskNumber);
+  ui::MessageBox(context.screen, DiskPrompt(diskNumber, context.run.sourceDrive), "   OK   ", 1);
+}
+
 std::vector<std::string> FindFiles(platform::Dos& dos, const std::string& pattern) {
   std::vector<std::string> names;
   platform::FindData data;
@@ -58,7 +63,7 @@ void CopyFiles(script::Context& context, char diskNumber, const std::string& pat
 
   std::vector<std::string> names = FindFiles(context.dos, searchPath);
   while (names.empty()) {
-    ui::MessageBox(context.screen, DiskPrompt(diskNumber, context.run.sourceDrive), "   OK   ", 1);
+    PromptForDisk(context, diskNumber);
     names = FindFiles(context.dos, searchPath);
   }
 

@@ -61,7 +61,7 @@ void WaitForArchiveDisk(script::Context& context, const std::string& archivePath
   for (;;) {
     DosFile archive = DosFile::Open(context.dos, archivePath, platform::OpenMode::kRead);
     if (archive.ok()) return;
-    ui::MessageBox(context.screen, DiskPrompt(diskNumber, context.run.sourceDrive), "   OK   ", 1);
+    PromptForDisk(context, diskNumber);
   }
 }
 

@@ -26,6 +26,9 @@ enum DosError : std::uint16_t {
   kInvalidFormat = 11,
   kInvalidDrive = 15,
   kNoMoreFiles = 18,
+  // SHARE's refusal: the file is open already, and creating it would empty
+  // it under the handle that reads it.
+  kSharingViolation = 32,
   // What an operation reports when the critical-error handler lets it fail:
   // DOS's extended error for the same condition, 13h + the critical code
   // (13h write-protected, 15h not ready, 1Dh write fault, 1Eh read fault,
@@ -144,6 +147,11 @@ class Dos {
 
   // Critical-error hook (INT 24h's vector): returns the handler it replaces.
   virtual CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) = 0;
+
+  // Not a DOS call: the installer is about to ask the user for disk `disk`
+  // (the disk character of a DISK line) in the drive, in a box that waits
+  // for a key. Where the host plays the user it puts that disk in now.
+  virtual void AskForDisk(std::uint8_t /*drive*/, char /*disk*/) {}
 };
 
 }  // namespace fi::platform

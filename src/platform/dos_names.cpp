@@ -162,8 +162,11 @@ std::optional<std::vector<std::string>> ResolveParts(std::vector<std::string> ba
                                                      const std::vector<std::string>& parts) {
   for (const auto& part : parts) {
     if (part == ".") continue;
+    // DOS has no parent of the root: "C:\.." is path not found, so no
+    // path leads above its drive.
     if (part == "..") {
-      if (!base.empty()) base.pop_back();
+      if (base.empty()) return std::nullopt;
+      base.pop_back();
       continue;
     }
     auto name = CanonicalDosName(part);

@@ -35,10 +35,10 @@ bool IsValid83(std::string_view name);
 
 // Splits path at "\" and "/" (DOS accepts both), takes the drive from "X:"
 // or the current drive, starts from currentDirectory of that drive unless the
-// path begins with a separator, and resolves "." and "..": ".." at the root
-// stays at the root, so no path leads above its drive. nullopt when a
-// component is no valid DOS name. currentDirectoryOf gives the components of
-// a drive's current directory.
+// path begins with a separator, and resolves "." and "..". nullopt when a
+// component is no valid DOS name, and for ".." at the root (DOS's "path not
+// found"), so no path leads above its drive. currentDirectoryOf gives the
+// components of a drive's current directory.
 template <class CurrentDirectoryOf>
 std::optional<DosPath> ParseDosPath(std::string_view path, std::uint8_t currentDrive,
                                     CurrentDirectoryOf&& currentDirectoryOf);
@@ -73,8 +73,8 @@ struct SplitPath {
   bool trailingSeparator = false;
 };
 std::optional<SplitPath> SplitDosPath(std::string_view path);
-// Applies parts to base: "." stays, ".." goes up but never above the root.
-// nullopt when a part is no valid DOS name (wildcards included).
+// Applies parts to base: "." stays, ".." goes up. nullopt when a part is no
+// valid DOS name (wildcards included) or a ".." would go above the root.
 std::optional<std::vector<std::string>> ResolveParts(std::vector<std::string> base,
                                                      const std::vector<std::string>& parts);
 

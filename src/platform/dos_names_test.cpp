@@ -100,8 +100,10 @@ TEST(DosNames, PathsResolveAgainstTheDrivesCurrentDirectory) {
   const Case cases[] = {
       {"X.BAT", 2, false, {"GAMES", "OLD", "X.BAT"}},
       {"..\\X.BAT", 2, false, {"GAMES", "X.BAT"}},
-      {"C:..\\..\\..\\..\\X.BAT", 2, false, {"X.BAT"}},  // ".." at the root stays there
-      {"\\..\\ETC", 2, false, {"ETC"}},
+      {"C:..\\..\\X.BAT", 2, false, {"X.BAT"}},
+      {"C:..\\..\\..\\X.BAT", -1, false, {}},  // ".." at the root: path not found, as in DOS
+      {"\\..\\ETC", -1, false, {}},
+      {"\\GAMES\\..\\..\\ETC", -1, false, {}},
       {".\\A\\.\\B", 2, false, {"GAMES", "OLD", "A", "B"}},
       {"a:\\spiele\\", 0, true, {"spiele"}},
       {"A:", 0, false, {"DISK1"}},

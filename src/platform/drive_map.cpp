@@ -35,7 +35,7 @@ std::optional<DriveOption> ParseDriveOption(std::string_view text) {
   if (letter < 'A' || letter > 'Z') return std::nullopt;
   DriveOption option;
   option.drive = static_cast<std::uint8_t>(letter - 'A');
-  option.folder = std::filesystem::absolute(std::filesystem::path(std::string(text.substr(2))));
+  option.medium = std::filesystem::absolute(std::filesystem::path(std::string(text.substr(2))));
   return option;
 }
 
@@ -56,7 +56,7 @@ DriveSetup BuildDefaultDriveConfig(const std::vector<DriveOption>& options,
                                    const std::filesystem::path& hostCurrentFolder,
                                    const std::optional<std::filesystem::path>& driveC) {
   DriveSetup setup;
-  for (const auto& option : options) setup.map.Add(option.drive, option.folder);
+  for (const auto& option : options) setup.map.Add(option.drive, option.medium);
   constexpr std::uint8_t kA = 0;
   constexpr std::uint8_t kC = 2;
   if (!setup.map.Exists(kC) && driveC) {
@@ -69,7 +69,7 @@ DriveSetup BuildDefaultDriveConfig(const std::vector<DriveOption>& options,
   std::vector<std::string> bestRest;
   std::size_t bestDepth = 0;
   for (std::uint8_t d = 0; d < 26; ++d) {
-    for (const auto& folder : setup.map.drives[d].folders) {
+    for (const auto& folder : setup.map.drives[d].media) {
       const auto outer = Normalised(folder);
       const auto rest = Below(outer, here);
       if (!rest) continue;

@@ -1,11 +1,12 @@
 #pragma once
-// Which host folders stand for which drive letters.
+// Which disks stand for which drive letters.
 //
-// A letter may be given several folders: the disks of a set, all in the
-// drive at once. Lookups search the folders in order; new files and
-// directories go into the first. A letter without folders does not exist.
-// A folder that is missing is a drive without a disk in it: using the drive
-// raises critical error 2 until the folder is there.
+// A letter may be given several media (host folders, or floppy images): the
+// disks of a set, of which the drive holds one at a time, the first at
+// start-up (host_dos.hpp inserts the others). A letter without media does
+// not exist. A medium that is missing while the program runs is a drive
+// without a disk in it: using the drive raises critical error 2 until it is
+// there again.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -17,26 +18,27 @@
 
 namespace fi::platform {
 
-struct DriveFolders {
-  std::vector<std::filesystem::path> folders;
+struct DriveMedia {
+  std::vector<std::filesystem::path> media;
   // The per-user C: is made when it is first used, not when it is mapped.
   bool createOnUse = false;
 };
 
 struct DriveMap {
-  std::array<DriveFolders, 26> drives;  // 0 = A
+  std::array<DriveMedia, 26> drives;  // 0 = A
 
-  [[nodiscard]] bool Exists(std::uint8_t drive) const { return drive < 26 && !drives[drive].folders.empty(); }
-  // Another folder for the letter (another disk of the set).
-  void Add(std::uint8_t drive, std::filesystem::path folder) {
-    drives[drive].folders.push_back(std::move(folder));
+  [[nodiscard]] bool Exists(std::uint8_t drive) const { return drive < 26 && !drives[drive].media.empty(); }
+  // Another medium for the letter (the next disk of its set).
+  void Add(std::uint8_t drive, std::filesystem::path medium) {
+    drives[drive].media.push_back(std::move(medium));
   }
 };
 
-// "L=DIR" of --drive: the drive (0 = A) and the folder, made absolute.
+// "L=MEDIUM" of --drive: the drive (0 = A) and the folder or image, made
+// absolute.
 struct DriveOption {
   std::uint8_t drive = 0;
-  std::filesystem::path folder;
+  std::filesystem::path medium;
 };
 std::optional<DriveOption> ParseDriveOption(std::string_view text);
 

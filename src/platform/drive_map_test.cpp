@@ -20,10 +20,10 @@ TEST(DriveMap, ParseDriveOption) {
   const auto c = ParseDriveOption("c=/tmp/x");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->drive, 2);
-  EXPECT_EQ(c->folder, fs::path("/tmp/x"));
+  EXPECT_EQ(c->medium, fs::path("/tmp/x"));
   const auto rel = ParseDriveOption("A=disk1");
   ASSERT_TRUE(rel);
-  EXPECT_TRUE(rel->folder.is_absolute());
+  EXPECT_TRUE(rel->medium.is_absolute());
   for (const char* bad : {"", "C", "C=", "CC=/x", "1=/x", "C:/x"}) EXPECT_FALSE(ParseDriveOption(bad)) << bad;
 }
 
@@ -52,8 +52,8 @@ TEST(DriveMap, CurrentDriveFollowsTheHostFolder) {
   // No options: the host folder is the root of A:, C: the per-user folder.
   auto setup = BuildDefaultDriveConfig({}, root / "disk2", userC);
   EXPECT_EQ(setup.currentDrive, 0);
-  EXPECT_EQ(setup.map.drives[0].folders, std::vector<fs::path>{fs::weakly_canonical(root / "disk2")});
-  EXPECT_EQ(setup.map.drives[2].folders, std::vector<fs::path>{userC});
+  EXPECT_EQ(setup.map.drives[0].media, std::vector<fs::path>{fs::weakly_canonical(root / "disk2")});
+  EXPECT_EQ(setup.map.drives[2].media, std::vector<fs::path>{userC});
   EXPECT_TRUE(setup.map.drives[2].createOnUse);
   EXPECT_FALSE(fs::exists(userC));  // made on first use, not here
   EXPECT_FALSE(setup.map.Exists(1));
@@ -63,14 +63,14 @@ TEST(DriveMap, CurrentDriveFollowsTheHostFolder) {
                                   root / "disk1" / "games" / "old", userC);
   EXPECT_EQ(setup.currentDrive, 3);
   EXPECT_EQ(setup.currentDirectories[3], (std::vector<std::string>{"GAMES", "OLD"}));
-  EXPECT_EQ(setup.map.drives[3].folders.size(), 2u);
+  EXPECT_EQ(setup.map.drives[3].media.size(), 2u);
   EXPECT_FALSE(setup.map.Exists(0));
 
   // The innermost containing folder wins, C: given by an option stays.
   setup = BuildDefaultDriveConfig({{2, root}, {4, root / "disk1"}}, root / "disk1" / "games", userC);
   EXPECT_EQ(setup.currentDrive, 4);
   EXPECT_EQ(setup.currentDirectories[4], std::vector<std::string>{"GAMES"});
-  EXPECT_EQ(setup.map.drives[2].folders, std::vector<fs::path>{root});
+  EXPECT_EQ(setup.map.drives[2].media, std::vector<fs::path>{root});
 
   // A rest DOS cannot spell does not count; A: is then the host folder.
   setup = BuildDefaultDriveConfig({{4, root / "disk1"}}, root / "disk1" / "Long Folder Name", userC);

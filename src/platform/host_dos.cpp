@@ -2,16 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
-#include <map>
+#include <string_view>
 
 #include "platform/dos_names.hpp"
+#include "platform/folder_medium.hpp"
 #include "platform/program_end.hpp"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
@@ -23,59 +24,13 @@ namespace {
 
 constexpr std::uint32_t kMaxDosFreeBytes = 2'147'483'647;
 
-std::optional<CriticalError> Critical(std::uint8_t code, std::uint8_t drive, bool writing) {
+CriticalError CriticalOf(std::uint8_t code, std::uint8_t drive, bool writing) {
   CriticalError e;
   e.code = code;
   e.drive = drive;
   e.di = code;
   e.ax = static_cast<std::uint16_t>(((0x38 | 0x06 | (writing ? 1 : 0)) << 8) | drive);
   return e;
-}
-
-// The host's answer in DOS terms. Only a read-only file system and an I/O
-// error are disk errors; the rest are the ordinary codes DOS gives for the
-// same refusal. notFound is 2 or 3, depending on what was looked for.
-struct HostError {
-  std::uint16_t error;
-  std::optional<std::uint8_t> critical;
-};
-HostError MapErrno(int err, bool writing, std::uint16_t notFound) {
-  switch (err) {
-    case EROFS:
-      return {kOk, 0};
-    case EIO:
-      return {kOk, static_cast<std::uint8_t>(writing ? 10 : 11)};
-    case ENOENT:
-      return {notFound, std::nullopt};
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return {kPathNotFound, std::nullopt};
-    case EMFILE:
-    case ENFILE:
-      return {kTooManyOpenFiles, std::nullopt};
-    case ENOMEM:
-      return {kInsufficientMemory, std::nullopt};
-    default:
-      return {kAccessDenied, std::nullopt};  // EACCES, EPERM, EEXIST, EISDIR, ENOSPC, ...
-  }
-}
-
-bool HostReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-std::optional<fs::path> FindHostEntry(const fs::path& directory, const std::string& dosName) {
-  const auto wanted = UpperDos(dosName);
-  std::error_code ec;
-  std::optional<std::string> best;
-  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-    auto host = it->path().filename().string();
-    const auto name = DosNameOfHostName(host);
-    // Two host names that differ only in case look the same to DOS; the
-    // first in name order is the one it sees.
-    if (name && *name == wanted && (!best || host < *best)) best = std::move(host);
-  }
-  if (!best) return std::nullopt;
-  return directory / *best;
 }
 
 std::vector<std::string> SplitTail(const std::string& tail) {
@@ -93,35 +48,30 @@ std::vector<std::string> SplitTail(const std::string& tail) {
   return words;
 }
 
+// The shells that take "-c" where COMMAND.COM takes "/C"; any other
+// interpreter gets "/C" as DOS passed it.
 bool IsPosixShell(const fs::path& program) {
+  static constexpr std::array<std::string_view, 8> kShells = {"sh",   "bash", "dash",    "ksh",
+                                                              "mksh", "zsh",  "busybox", "ash"};
   const auto base = program.filename().string();
-  if (base == "sh" || base == "bash" || base == "dash" || base == "zsh") return true;
-  return base.size() >= 2 && base.compare(base.size() - 2, 2, "sh") == 0;
+  return std::find(kShells.begin(), kShells.end(), base) != kShells.end();
 }
 
-std::uint16_t ExecErrno(int err) {
-  switch (err) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
-    case ENOEXEC:
-      return kInvalidFormat;
-    case ENOMEM:
-      return kInsufficientMemory;
-    case E2BIG:
-      return kInvalidEnvironment;
-    default:
-      return kAccessDenied;
-  }
-}
-
-std::uint16_t FindAttributeOf(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return kAttrDirectory;
-  return static_cast<std::uint16_t>(kAttrArchive | (HostReadOnly(st) ? kAttrReadOnly : 0));
+MediumPath Upper(MediumPath components) {
+  for (auto& c : components) c = UpperDos(c);
+  return components;
 }
 
 }  // namespace
+
+HostDos::Outcome HostDos::OutcomeOf(const MediumStatus& status, bool writing) {
+  if (!status.critical) return {status.error, std::nullopt};
+  return {kOk, CriticalOf(*status.critical, 0, writing)};
+}
+
+std::unique_ptr<Medium> OpenFolderMedium(const fs::path& path, bool createOnUse) {
+  return std::make_unique<FolderMedium>(path, createOnUse);
+}
 
 std::vector<std::string> HostDosConfig::HostEnvironment() {
   std::vector<std::string> env;
@@ -149,33 +99,14 @@ DiskFree DiskFreeFromBytes(std::uint64_t freeBytes) {
   return free;
 }
 
-std::uint32_t PackDosDateTime(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  if (tm.tm_year < 80) return (0u << 25) | (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
-  if (tm.tm_year > 207) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
-  const auto date =
-      static_cast<std::uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-  const auto time = static_cast<std::uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-  return date << 16 | time;
-}
-
-std::time_t UnpackDosDateTime(std::uint16_t time, std::uint16_t date) {
-  std::tm tm{};
-  tm.tm_year = 80 + (date >> 9);
-  tm.tm_mon = ((date >> 5) & 0x0F) - 1;
-  tm.tm_mday = date & 0x1F;
-  tm.tm_hour = time >> 11;
-  tm.tm_min = (time >> 5) & 0x3F;
-  tm.tm_sec = (time & 0x1F) * 2;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
-
-// Where a DOS name was found: the host path and what it is.
-struct HostDos::Located {
-  fs::path path;
-  struct stat st {};
+struct HostDos::Command {
+  // A host path outside every drive (COMSPEC), or a file on a folder disk:
+  // its directory, open, and its host name there.
+  std::string hostPath;
+  UniqueFd programDirectory;
+  std::string programName;
+  std::vector<std::string> args;
+  UniqueFd workingDirectory;
 };
 
 HostDos::HostDos(HostDosConfig config)
@@ -185,17 +116,33 @@ HostDos::HostDos(HostDosConfig config)
           std::min<std::uint32_t>(std::uint32_t{config_.pspSegment} + config_.programParagraphs,
                                   std::max<std::uint32_t>(config_.pspSegment, kConventionalMemoryEnd)))),
       arena_(memoryTop_),
-      faults_(config_.faults) {}
-
-HostDos::~HostDos() {
-  for (auto& f : files_) {
-    if (f) ::close(f->fd);
+      faults_(config_.faults) {
+  for (std::size_t d = 0; d < drives_.size(); ++d) {
+    const auto& media = config_.drives.drives[d];
+    for (const auto& path : media.media)
+      drives_[d].set.push_back(config_.openMedium(path, media.createOnUse));
   }
 }
 
-std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Attempt()>& attempt) {
+HostDos::~HostDos() = default;
+
+std::optional<HostDos::Resolved> HostDos::Resolve(const std::string& dosPath) {
+  const auto parsed =
+      ParseDosPath(dosPath, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
+  if (!parsed || drives_[parsed->drive].set.empty()) return std::nullopt;
+  return Resolved{parsed->drive, parsed->components, parsed->trailingSeparator};
+}
+
+void HostDos::Insert(std::uint8_t drive, std::size_t medium) {
+  auto& d = drives_[drive];
+  if (medium >= d.set.size()) return;
+  d.inserted = medium;
+  d.set[medium]->DiskChanged();
+}
+
+std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Outcome()>& attempt) {
   while (true) {
-    auto outcome = attempt();
+    const auto outcome = attempt();
     if (!outcome.critical) return outcome.error;
     auto error = *outcome.critical;
     error.drive = drive;
@@ -208,8 +155,19 @@ std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Attempt()>& a
         error.notDiskError ? std::uint16_t{kGeneralFailure} : DosErrorOfCriticalCode(error.code);
     if (!handler_) return failed;
     switch (handler_(error)) {
-      case CriticalAnswer::kRetry:
+      case CriticalAnswer::kRetry: {
+        // The user has been at the drive: for "no disk" the next disk of the
+        // set goes in, and whatever is in the drive now is read afresh.
+        auto& d = drives_[drive];
+        if (!d.set.empty()) {
+          if (!error.notDiskError && error.code == kCriticalNotReady) {
+            Insert(drive, (d.inserted + 1) % d.set.size());
+          } else {
+            d.set[d.inserted]->DiskChanged();
+          }
+        }
         continue;
+      }
       // DOS would end the program with its own exit; here every end goes
       // through EndProgram.
       case CriticalAnswer::kTerminate:
@@ -222,88 +180,32 @@ std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Attempt()>& a
   }
 }
 
-std::optional<CriticalError> HostDos::DriveNotReady(std::uint8_t drive) {
-  auto& d = config_.drives.drives[drive];
-  std::error_code ec;
-  if (d.createOnUse && !d.folders.empty()) {
-    fs::create_directories(d.folders.front(), ec);
-    if (!ec) d.createOnUse = false;
-  }
-  for (const auto& folder : d.folders) {
-    if (!fs::is_directory(folder, ec)) return Critical(2, drive, false);
-  }
-  return std::nullopt;
+std::uint16_t HostDos::RunOnDisk(std::uint8_t drive, const std::function<Outcome(Medium&)>& attempt) {
+  return Run(drive, [&]() -> Outcome {
+    auto& medium = InDrive(drive);
+    if (const auto present = medium.Present(); !present.ok()) return OutcomeOf(present, false);
+    return attempt(medium);
+  });
 }
 
-std::vector<fs::path> HostDos::HostDirectories(std::uint8_t drive,
-                                               const std::vector<std::string>& components) {
-  std::vector<fs::path> out;
-  for (const auto& folder : config_.drives.drives[drive].folders) {
-    fs::path here = folder;
-    bool found = true;
-    for (const auto& c : components) {
-      auto next = FindHostEntry(here, c);
-      std::error_code ec;
-      if (!next || !fs::is_directory(*next, ec)) {
-        found = false;
-        break;
-      }
-      here = *next;
-    }
-    if (found) out.push_back(here);
+void HostDos::AskForDisk(std::uint8_t drive, char disk) {
+  if (drive >= drives_.size() || drives_[drive].set.empty()) return;
+  // "1" to "9" name the disks of the set; any other character names none,
+  // and the disk in the drive stays (read afresh: the user was there).
+  if (disk >= '1' && disk <= '9' && static_cast<std::size_t>(disk - '1') < drives_[drive].set.size()) {
+    Insert(drive, static_cast<std::size_t>(disk - '1'));
+  } else {
+    InDrive(drive).DiskChanged();
   }
-  return out;
-}
-
-std::optional<HostDos::Located> HostDos::Locate(std::uint8_t drive,
-                                                const std::vector<std::string>& components) {
-  if (components.empty()) return std::nullopt;
-  const std::vector<std::string> parent(components.begin(), components.end() - 1);
-  for (const auto& dir : HostDirectories(drive, parent)) {
-    if (auto entry = FindHostEntry(dir, components.back())) {
-      Located found;
-      found.path = *entry;
-      if (::stat(entry->c_str(), &found.st) == 0) return found;
-    }
-  }
-  return std::nullopt;
-}
-
-// The directory in the first folder, made there (with the spelling the
-// other disks of the set give it) when only a later folder has it: new
-// files and directories always go into the first folder.
-std::optional<fs::path> HostDos::FirstFolderDirectory(std::uint8_t drive,
-                                                      const std::vector<std::string>& components) {
-  const auto& folders = config_.drives.drives[drive].folders;
-  if (folders.empty() || HostDirectories(drive, components).empty()) return std::nullopt;
-  fs::path here = folders.front();
-  std::vector<std::string> prefix;
-  for (const auto& c : components) {
-    auto next = FindHostEntry(here, c);
-    if (!next) {
-      std::string spelling = HostNameOfDosName(c);
-      for (const auto& other : HostDirectories(drive, prefix)) {
-        if (const auto there = FindHostEntry(other, c)) {
-          spelling = there->filename().string();
-          break;
-        }
-      }
-      next = here / spelling;
-      if (::mkdir(next->c_str(), 0777) != 0 && errno != EEXIST) return std::nullopt;
-    }
-    here = *next;
-    prefix.push_back(c);
-  }
-  return here;
 }
 
 void HostDos::SelectDrive(std::uint8_t drive) {
-  if (config_.drives.Exists(drive)) current_ = drive;
+  if (drive < drives_.size() && !drives_[drive].set.empty()) current_ = drive;
 }
 
 DosResult<std::string> HostDos::CurrentDirectory(std::uint8_t drive) {
   const std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
-  if (!config_.drives.Exists(d)) return {"", kInvalidDrive};
+  if (d >= drives_.size() || drives_[d].set.empty()) return {"", kInvalidDrive};
   std::string path;
   for (const auto& c : config_.currentDirectories[d]) {
     if (!path.empty()) path += '\\';
@@ -313,72 +215,42 @@ DosResult<std::string> HostDos::CurrentDirectory(std::uint8_t drive) {
 }
 
 std::uint16_t HostDos::ChangeDirectory(const std::string& path) {
-  const auto parsed =
-      ParseDosPath(path, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || !config_.drives.Exists(parsed->drive)) return kPathNotFound;
-  return Run(parsed->drive, [&]() -> Attempt {
-    if (auto e = DriveNotReady(parsed->drive)) return {kOk, e};
-    if (HostDirectories(parsed->drive, parsed->components).empty()) return {kPathNotFound, {}};
-    config_.currentDirectories[parsed->drive] = parsed->components;
-    for (auto& c : config_.currentDirectories[parsed->drive]) c = UpperDos(c);
+  const auto at = Resolve(path);
+  if (!at) return kPathNotFound;
+  return RunOnDisk(at->drive, [&](Medium& medium) -> Outcome {
+    if (!at->components.empty()) {
+      const auto entry = medium.Stat(at->components);
+      if (entry.status.critical) return OutcomeOf(entry.status, false);
+      if (!entry.ok() || !entry.value.directory()) return {kPathNotFound, {}};
+    }
+    config_.currentDirectories[at->drive] = Upper(at->components);
     return {};
   });
 }
 
 std::uint16_t HostDos::MakeDirectory(const std::string& path) {
-  const auto parsed =
-      ParseDosPath(path, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || !config_.drives.Exists(parsed->drive)) return kPathNotFound;
-  if (parsed->components.empty()) return kAccessDenied;  // the root is there already
-  return Run(parsed->drive, [&]() -> Attempt {
-    if (auto e = DriveNotReady(parsed->drive)) return {kOk, e};
-    const std::vector<std::string> parentComponents(parsed->components.begin(), parsed->components.end() - 1);
-    if (HostDirectories(parsed->drive, parentComponents).empty()) return {kPathNotFound, {}};
-    if (Locate(parsed->drive, parsed->components)) return {kAccessDenied, {}};
-    const auto parent = FirstFolderDirectory(parsed->drive, parentComponents);
-    if (!parent) {
-      const auto e = MapErrno(errno, true, kPathNotFound);
-      return {e.error, e.critical ? Critical(*e.critical, parsed->drive, true) : std::nullopt};
-    }
-    const auto target = *parent / HostNameOfDosName(parsed->components.back());
-    if (::mkdir(target.c_str(), 0777) != 0) {
-      const auto e = MapErrno(errno, true, kPathNotFound);
-      return {e.error, e.critical ? Critical(*e.critical, parsed->drive, true) : std::nullopt};
-    }
-    return {};
-  });
+  const auto at = Resolve(path);
+  if (!at) return kPathNotFound;
+  if (at->components.empty()) return kAccessDenied;  // the root is there already
+  return RunOnDisk(at->drive,
+                   [&](Medium& medium) { return OutcomeOf(medium.MakeDirectory(at->components), true); });
 }
 
 std::uint16_t HostDos::DeleteFile(const std::string& path) {
-  const auto parsed =
-      ParseDosPath(path, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || !config_.drives.Exists(parsed->drive)) return kPathNotFound;
-  if (parsed->components.empty() || parsed->trailingSeparator) return kFileNotFound;
-  return Run(parsed->drive, [&]() -> Attempt {
-    if (auto e = DriveNotReady(parsed->drive)) return {kOk, e};
-    const std::vector<std::string> parentComponents(parsed->components.begin(), parsed->components.end() - 1);
-    if (HostDirectories(parsed->drive, parentComponents).empty()) return {kPathNotFound, {}};
-    const auto found = Locate(parsed->drive, parsed->components);
-    if (!found) return {kFileNotFound, {}};
-    // DOS refuses to delete a directory or a read-only file, whoever asks.
-    if (S_ISDIR(found->st.st_mode) || HostReadOnly(found->st)) return {kAccessDenied, {}};
-    if (::unlink(found->path.c_str()) != 0) {
-      const auto e = MapErrno(errno, true, kFileNotFound);
-      return {e.error, e.critical ? Critical(*e.critical, parsed->drive, true) : std::nullopt};
-    }
-    return {};
-  });
+  const auto at = Resolve(path);
+  if (!at) return kPathNotFound;
+  if (at->components.empty() || at->trailingSeparator) return kFileNotFound;
+  return RunOnDisk(at->drive, [&](Medium& medium) { return OutcomeOf(medium.Delete(at->components), true); });
 }
 
 DiskFree HostDos::FreeSpace(std::uint8_t drive) {
   const std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
-  if (!config_.drives.Exists(d)) return {};
+  if (d >= drives_.size() || drives_[d].set.empty()) return {};
   DiskFree free;
-  Run(d, [&]() -> Attempt {
-    if (auto e = DriveNotReady(d)) return {kOk, e};
-    struct statvfs vfs {};
-    if (::statvfs(config_.drives.drives[d].folders.front().c_str(), &vfs) != 0) return {kAccessDenied, {}};
-    free = DiskFreeFromBytes(std::uint64_t{vfs.f_bavail} * vfs.f_frsize);
+  RunOnDisk(d, [&](Medium& medium) -> Outcome {
+    const auto bytes = medium.FreeBytes();
+    if (!bytes.ok()) return OutcomeOf(bytes.status, false);
+    free = DiskFreeFromBytes(bytes.value);
     return {};
   });
   return free;
@@ -388,63 +260,41 @@ std::uint16_t HostDos::FindFirst(const std::string& pattern, std::uint8_t attrib
   data = FindData{};
   const auto parsed =
       ParseDosPattern(pattern, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || !config_.drives.Exists(parsed->directory.drive)) return kPathNotFound;
+  if (!parsed || drives_[parsed->directory.drive].set.empty()) return kPathNotFound;
   const auto drive = parsed->directory.drive;
+  const auto& directory = parsed->directory.components;
   std::vector<FindData> hits;
-  const auto error = Run(drive, [&]() -> Attempt {
+  const auto error = RunOnDisk(drive, [&](Medium& medium) -> Outcome {
     hits.clear();
-    if (auto e = DriveNotReady(drive)) return {kOk, e};
-    const auto dirs = HostDirectories(drive, parsed->directory.components);
-    if (dirs.empty()) return {kPathNotFound, {}};
-    std::map<std::string, FindData> entries;
-    auto add = [&](const std::string& name, const fs::path& host) {
-      struct stat st {};
-      if (::stat(host.c_str(), &st) != 0) return;
-      FindData hit;
-      hit.name = name;
-      hit.attribute = static_cast<std::uint8_t>(FindAttributeOf(st));
-      hit.size = S_ISDIR(st.st_mode) ? 0
-                                     : static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                           static_cast<std::uint64_t>(st.st_size), UINT32_MAX));
-      const auto stamp = PackDosDateTime(st.st_mtime);
-      hit.date = static_cast<std::uint16_t>(stamp >> 16);
-      hit.time = static_cast<std::uint16_t>(stamp & 0xFFFF);
-      entries.emplace(name, std::move(hit));  // the first disk of a set wins
-    };
-    for (const auto& dir : dirs) {
-      std::error_code ec;
-      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (auto name = DosNameOfHostName(it->path().filename().string())) add(*name, it->path());
-      }
-      if (ec.value() == EIO) return {kOk, Critical(11, drive, false)};
-    }
-    // Below the root a DOS directory begins with its "." and ".." entries.
-    std::vector<FindData> dots;
-    if (!parsed->directory.components.empty()) {
-      for (const char* dot : {".", ".."}) {
-        struct stat st {};
-        if (::stat(dirs.front().c_str(), &st) != 0) continue;
-        FindData hit;
-        hit.name = dot;
-        hit.attribute = kAttrDirectory;
-        const auto stamp = PackDosDateTime(st.st_mtime);
-        hit.date = static_cast<std::uint16_t>(stamp >> 16);
-        hit.time = static_cast<std::uint16_t>(stamp & 0xFFFF);
-        dots.push_back(std::move(hit));
-      }
-    }
+    auto listed = medium.List(directory);
+    if (!listed.ok()) return OutcomeOf(listed.status, false);
     // Read-only and archive files are always found; hidden, system and
     // directory entries only when the mask asks for them.
     const std::uint8_t exclusive = kAttrHidden | kAttrSystem | kAttrDirectory;
-    auto wanted = [&](const FindData& hit) {
-      return (hit.attribute & exclusive & ~attributes) == 0 && MatchesFindPattern(parsed->pattern, hit.name);
+    auto add = [&](const MediumEntry& entry) {
+      if ((entry.attribute & exclusive & ~attributes) != 0 ||
+          !MatchesFindPattern(parsed->pattern, entry.name))
+        return;
+      FindData hit;
+      hit.name = entry.name;
+      hit.attribute = entry.attribute;
+      hit.size = entry.size;
+      hit.date = entry.date;
+      hit.time = entry.time;
+      hits.push_back(std::move(hit));
     };
-    for (auto& hit : dots) {
-      if (wanted(hit)) hits.push_back(std::move(hit));
+    // Below the root a DOS directory begins with its "." and ".." entries.
+    if (!directory.empty()) {
+      const auto self = medium.Stat(directory);
+      if (self.ok()) {
+        for (const char* dot : {".", ".."}) {
+          MediumEntry entry = self.value;
+          entry.name = dot;
+          add(entry);
+        }
+      }
     }
-    for (auto& [name, hit] : entries) {
-      if (wanted(hit)) hits.push_back(std::move(hit));
-    }
+    for (const auto& entry : listed.value) add(entry);
     return {hits.empty() ? std::uint16_t{kNoMoreFiles} : std::uint16_t{kOk}, {}};
   });
   if (error != kOk) return error;
@@ -478,89 +328,62 @@ DosResult<std::uint16_t> HostDos::NewHandle(OpenFile file) {
       return {static_cast<std::uint16_t>(h), kOk};
     }
   }
-  ::close(file.fd);
   return {0, kTooManyOpenFiles};
 }
 
 DosResult<std::uint16_t> HostDos::Open(const std::string& path, OpenMode mode) {
-  const auto parsed =
-      ParseDosPath(path, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || !config_.drives.Exists(parsed->drive)) return {0, kPathNotFound};
-  if (parsed->components.empty() || parsed->trailingSeparator) return {0, kFileNotFound};
-  const auto drive = parsed->drive;
-  const auto dosName = UpperDos(parsed->components.back());
+  const auto at = Resolve(path);
+  if (!at) return {0, kPathNotFound};
+  if (at->components.empty() || at->trailingSeparator) return {0, kFileNotFound};
+  const auto dosName = UpperDos(at->components.back());
   const bool writing = mode != OpenMode::kRead;
-  int fd = -1;
-  const auto error = Run(drive, [&]() -> Attempt {
-    if (auto e = DriveNotReady(drive)) return {kOk, e};
+  std::unique_ptr<MediumFile> file;
+  const auto error = RunOnDisk(at->drive, [&](Medium& medium) -> Outcome {
     if (auto e = faults_.Take(dosName, FaultOperation::kOpen)) return {kOk, e};
-    const std::vector<std::string> parentComponents(parsed->components.begin(), parsed->components.end() - 1);
-    if (HostDirectories(drive, parentComponents).empty()) return {kPathNotFound, {}};
-    const auto found = Locate(drive, parsed->components);
-    if (!found) return {kFileNotFound, {}};
-    if (S_ISDIR(found->st.st_mode) || (writing && HostReadOnly(found->st))) return {kAccessDenied, {}};
-    const int flags = mode == OpenMode::kRead ? O_RDONLY : mode == OpenMode::kWrite ? O_WRONLY : O_RDWR;
-    fd = ::open(found->path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
-      const auto e = MapErrno(errno, writing, kFileNotFound);
-      return {e.error, e.critical ? Critical(*e.critical, drive, writing) : std::nullopt};
-    }
+    auto opened = medium.Open(at->components, mode);
+    if (!opened.ok()) return OutcomeOf(opened.status, writing);
+    file = std::move(opened.value);
     return {};
   });
   if (error != kOk) return {0, error};
-  OpenFile file;
-  file.fd = fd;
-  file.drive = drive;
-  file.dosName = dosName;
-  file.readable = mode != OpenMode::kWrite;
-  file.writable = writing;
-  return NewHandle(std::move(file));
+  OpenFile open;
+  open.file = std::move(file);
+  open.drive = at->drive;
+  open.dosName = dosName;
+  open.readable = mode != OpenMode::kWrite;
+  open.writable = writing;
+  return NewHandle(std::move(open));
 }
 
 DosResult<std::uint16_t> HostDos::Create(const std::string& path, std::uint8_t attributes) {
-  const auto parsed =
-      ParseDosPath(path, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || !config_.drives.Exists(parsed->drive)) return {0, kPathNotFound};
-  if (parsed->components.empty() || parsed->trailingSeparator) return {0, kPathNotFound};
-  const auto drive = parsed->drive;
-  const auto dosName = UpperDos(parsed->components.back());
-  int fd = -1;
-  const auto error = Run(drive, [&]() -> Attempt {
-    if (auto e = DriveNotReady(drive)) return {kOk, e};
+  const auto at = Resolve(path);
+  if (!at) return {0, kPathNotFound};
+  if (at->components.empty() || at->trailingSeparator) return {0, kPathNotFound};
+  const auto dosName = UpperDos(at->components.back());
+  std::unique_ptr<MediumFile> file;
+  const auto error = RunOnDisk(at->drive, [&](Medium& medium) -> Outcome {
     if (auto e = faults_.Take(dosName, FaultOperation::kCreate)) return {kOk, e};
-    const std::vector<std::string> parentComponents(parsed->components.begin(), parsed->components.end() - 1);
-    if (HostDirectories(drive, parentComponents).empty()) return {kPathNotFound, {}};
-    fs::path target;
-    // An existing file is replaced where it is; a new one goes into the
-    // first disk of the set.
-    if (const auto found = Locate(drive, parsed->components)) {
-      if (S_ISDIR(found->st.st_mode) || HostReadOnly(found->st)) return {kAccessDenied, {}};
-      target = found->path;
-    } else {
-      const auto parent = FirstFolderDirectory(drive, parentComponents);
-      if (!parent) {
-        const auto e = MapErrno(errno, true, kPathNotFound);
-        return {e.error, e.critical ? Critical(*e.critical, drive, true) : std::nullopt};
+    // Creating a file that is open already would empty it under the handle
+    // that reads it: the copy of a file onto itself, an archive unpacked
+    // over itself. DOS with SHARE refused that, and so does this.
+    if (const auto there = medium.Stat(at->components); there.ok() && there.value.id.known()) {
+      for (const auto& f : files_) {
+        if (f && f->file->Id() == there.value.id) return {kSharingViolation, {}};
       }
-      target = *parent / HostNameOfDosName(parsed->components.back());
     }
-    fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      const auto e = MapErrno(errno, true, kPathNotFound);
-      return {e.error, e.critical ? Critical(*e.critical, drive, true) : std::nullopt};
-    }
-    // The handle stays writable, as under DOS; only later opens are refused.
-    if ((attributes & kAttrReadOnly) != 0) ::fchmod(fd, 0444);
+    auto created = medium.Create(at->components, attributes);
+    if (!created.ok()) return OutcomeOf(created.status, true);
+    file = std::move(created.value);
     return {};
   });
   if (error != kOk) return {0, error};
-  OpenFile file;
-  file.fd = fd;
-  file.drive = drive;
-  file.dosName = dosName;
-  file.readable = true;
-  file.writable = true;
-  return NewHandle(std::move(file));
+  OpenFile open;
+  open.file = std::move(file);
+  open.drive = at->drive;
+  open.dosName = dosName;
+  open.readable = true;
+  open.writable = true;
+  return NewHandle(std::move(open));
 }
 
 DosResult<std::uint32_t> HostDos::Read(std::uint16_t handle, void* buffer, std::uint32_t count) {
@@ -568,19 +391,12 @@ DosResult<std::uint32_t> HostDos::Read(std::uint16_t handle, void* buffer, std::
   if (file == nullptr) return {0, kInvalidHandle};
   if (!file->readable) return {0, kAccessDenied};
   std::uint32_t done = 0;
-  const auto error = Run(file->drive, [&]() -> Attempt {
+  const auto error = Run(file->drive, [&]() -> Outcome {
     if (auto e = faults_.Take(file->dosName, FaultOperation::kRead)) return {kOk, e};
-    while (done < count) {
-      const auto n = ::read(file->fd, static_cast<char*>(buffer) + done, count - done);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const auto e = MapErrno(errno, false, kAccessDenied);
-        return {e.error, e.critical ? Critical(*e.critical, file->drive, false) : std::nullopt};
-      }
-      done += static_cast<std::uint32_t>(n);
-    }
-    return {};
+    const auto got = file->file->ReadAt(file->position, std::span(static_cast<std::uint8_t*>(buffer), count));
+    done = got.value;
+    file->position += got.value;
+    return OutcomeOf(got.status, false);
   });
   return {done, error};
 }
@@ -593,28 +409,15 @@ DosResult<std::uint32_t> HostDos::Write(std::uint16_t handle, const void* buffer
   // the short count.
   const std::uint32_t wanted = faults_.ShortWrites(file->dosName) ? count / 2 : count;
   std::uint32_t done = 0;
-  const auto error = Run(file->drive, [&]() -> Attempt {
+  const auto error = Run(file->drive, [&]() -> Outcome {
     if (auto e = faults_.Take(file->dosName, FaultOperation::kWrite)) return {kOk, e};
-    if (count == 0) {
-      // Writing nothing cuts the file off at the file pointer.
-      const auto at = ::lseek(file->fd, 0, SEEK_CUR);
-      if (at < 0 || ::ftruncate(file->fd, at) != 0) {
-        const auto e = MapErrno(errno, true, kAccessDenied);
-        return {e.error, e.critical ? Critical(*e.critical, file->drive, true) : std::nullopt};
-      }
-      return {};
-    }
-    while (done < wanted) {
-      const auto n = ::write(file->fd, static_cast<const char*>(buffer) + done, wanted - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
-        const auto e = MapErrno(errno, true, kAccessDenied);
-        return {e.error, e.critical ? Critical(*e.critical, file->drive, true) : std::nullopt};
-      }
-      done += static_cast<std::uint32_t>(n);
-    }
-    return {};
+    // Writing nothing cuts the file off at the file pointer.
+    if (count == 0) return OutcomeOf(file->file->Truncate(file->position), true);
+    const auto put =
+        file->file->WriteAt(file->position, std::span(static_cast<const std::uint8_t*>(buffer), wanted));
+    done = put.value;
+    file->position += put.value;
+    return OutcomeOf(put.status, true);
   });
   return {done, error};
 }
@@ -622,30 +425,26 @@ DosResult<std::uint32_t> HostDos::Write(std::uint16_t handle, const void* buffer
 DosResult<std::uint32_t> HostDos::Seek(std::uint16_t handle, std::int32_t offset, SeekOrigin origin) {
   auto* file = HandleFile(handle);
   if (file == nullptr) return {0, kInvalidHandle};
-  const int whence = origin == SeekOrigin::kStart     ? SEEK_SET
-                     : origin == SeekOrigin::kCurrent ? SEEK_CUR
-                                                      : SEEK_END;
   // DOS takes the offset of 42h from AL = 0 as unsigned (CX:DX).
-  const off_t where =
-      origin == SeekOrigin::kStart ? static_cast<off_t>(static_cast<std::uint32_t>(offset)) : offset;
-  const auto at = ::lseek(file->fd, where, whence);
+  std::int64_t at = 0;
+  switch (origin) {
+    case SeekOrigin::kStart:
+      at = static_cast<std::uint32_t>(offset);
+      break;
+    case SeekOrigin::kCurrent:
+      at = static_cast<std::int64_t>(file->position) + offset;
+      break;
+    case SeekOrigin::kEnd:
+      at = static_cast<std::int64_t>(file->file->Size()) + offset;
+      break;
+  }
   if (at < 0) return {0, kInvalidFunction};
-  return {static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(at), UINT32_MAX)),
-          kOk};
+  file->position = static_cast<std::uint64_t>(at);
+  return {static_cast<std::uint32_t>(std::min<std::uint64_t>(file->position, UINT32_MAX)), kOk};
 }
 
 std::uint16_t HostDos::Close(std::uint16_t handle) {
-  auto* file = HandleFile(handle);
-  if (file == nullptr) return kInvalidHandle;
-  // The stamp of 5701h outlives later writes, as DOS keeps it for the
-  // directory entry it writes at close.
-  if (file->stamp) {
-    const auto t = UnpackDosDateTime(static_cast<std::uint16_t>(*file->stamp & 0xFFFF),
-                                     static_cast<std::uint16_t>(*file->stamp >> 16));
-    const struct timespec times[2] = {{t, 0}, {t, 0}};
-    ::futimens(file->fd, times);
-  }
-  ::close(file->fd);
+  if (HandleFile(handle) == nullptr) return kInvalidHandle;
   files_[handle].reset();
   return kOk;
 }
@@ -653,20 +452,14 @@ std::uint16_t HostDos::Close(std::uint16_t handle) {
 std::uint16_t HostDos::SetFileDateTime(std::uint16_t handle, std::uint16_t time, std::uint16_t date) {
   auto* file = HandleFile(handle);
   if (file == nullptr) return kInvalidHandle;
-  file->stamp = std::uint32_t{date} << 16 | time;
-  const auto t = UnpackDosDateTime(time, date);
-  const struct timespec times[2] = {{t, 0}, {t, 0}};
-  if (::futimens(file->fd, times) != 0) return kAccessDenied;
-  return kOk;
+  const auto status = file->file->SetDateTime(time, date);
+  return status.ok() ? std::uint16_t{kOk} : std::uint16_t{kAccessDenied};
 }
 
 DosResult<std::uint32_t> HostDos::GetFileDateTime(std::uint16_t handle) {
   auto* file = HandleFile(handle);
   if (file == nullptr) return {0, kInvalidHandle};
-  if (file->stamp) return {*file->stamp, kOk};
-  struct stat st {};
-  if (::fstat(file->fd, &st) != 0) return {0, kAccessDenied};
-  return {PackDosDateTime(st.st_mtime), kOk};
+  return {file->file->DateTime(), kOk};
 }
 
 std::string HostDos::Environment(const std::string& name) {
@@ -677,54 +470,50 @@ std::string HostDos::Environment(const std::string& name) {
   return "";
 }
 
-std::optional<fs::path> HostDos::HostPathOf(const std::string& dosPath) {
-  const auto parsed =
-      ParseDosPath(dosPath, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || !config_.drives.Exists(parsed->drive)) return std::nullopt;
-  if (parsed->components.empty()) {
-    const auto dirs = HostDirectories(parsed->drive, {});
-    if (dirs.empty()) return std::nullopt;
-    return dirs.front();
-  }
-  const auto found = Locate(parsed->drive, parsed->components);
-  if (!found) return std::nullopt;
-  return found->path;
-}
-
-std::uint16_t HostDos::Execute(const std::string& program, const std::string& tail) {
+std::uint16_t HostDos::BuildCommand(const std::string& program, const std::string& tail, Command& command) {
   const auto comspec = Environment("COMSPEC");
-  fs::path hostProgram;
   // The command interpreter is named as the host knows it ("/bin/sh"), not as
   // a DOS path: it lives outside every drive.
-  if (!comspec.empty() && program == comspec && comspec.front() == '/') {
-    hostProgram = comspec;
+  const bool interpreter = !comspec.empty() && program == comspec;
+  if (interpreter && comspec.front() == '/') {
+    command.hostPath = comspec;
   } else {
-    const auto parsed =
-        ParseDosPath(program, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-    if (!parsed || !config_.drives.Exists(parsed->drive)) return kPathNotFound;
-    const auto found = Locate(parsed->drive, parsed->components);
-    if (!found || S_ISDIR(found->st.st_mode)) return kFileNotFound;
-    hostProgram = found->path;
+    const auto at = Resolve(program);
+    if (!at) return kPathNotFound;
+    auto* folder = InDrive(at->drive).AsFolder();
+    if (folder == nullptr || !folder->Present().ok()) return kFileNotFound;
+    auto located = folder->Locate(at->components);
+    if (!located.ok()) return located.status.critical ? std::uint16_t{kFileNotFound} : located.status.error;
+    command.programDirectory = std::move(located.value.directory);
+    command.programName = std::move(located.value.hostName);
   }
-
-  std::vector<std::string> args{hostProgram.string()};
-  std::size_t start = tail.find_first_not_of(' ');
+  const fs::path shown =
+      command.hostPath.empty() ? fs::path(command.programName) : fs::path(command.hostPath);
+  command.args = {shown.string()};
+  const std::size_t start = tail.find_first_not_of(' ');
   const bool slashC = start != std::string::npos && tail.size() >= start + 2 && tail[start] == '/' &&
                       (tail[start + 1] == 'C' || tail[start + 1] == 'c') &&
                       (tail.size() == start + 2 || tail[start + 2] == ' ');
-  if (program == comspec && IsPosixShell(hostProgram) && slashC) {
+  if (interpreter && IsPosixShell(shown) && slashC) {
     // "/C cmd args" to COMMAND.COM is "-c 'cmd args'" to a POSIX shell.
     const auto rest = tail.find_first_not_of(' ', start + 2);
-    args.emplace_back("-c");
-    args.push_back(rest == std::string::npos ? std::string{} : HostNameOfDosName(tail.substr(rest)));
+    command.args.emplace_back("-c");
+    command.args.push_back(rest == std::string::npos ? std::string{} : HostNameOfDosName(tail.substr(rest)));
   } else {
-    for (auto& w : SplitTail(tail)) args.push_back(std::move(w));
+    for (auto& w : SplitTail(tail)) command.args.push_back(std::move(w));
   }
 
-  const auto dirs = HostDirectories(current_, config_.currentDirectories[current_]);
-  if (dirs.empty()) return kPathNotFound;
-  const auto& workingFolder = dirs.front();
+  // The program runs in the current directory of the current drive.
+  auto* here = InDrive(current_).AsFolder();
+  if (here == nullptr || !here->Present().ok()) return kPathNotFound;
+  auto working = here->OpenDirectory(config_.currentDirectories[current_]);
+  if (!working.ok()) return kPathNotFound;
+  command.workingDirectory = std::move(working.value);
+  return kOk;
+}
 
+std::uint16_t HostDos::Spawn(const Command& command) {
+  std::vector<std::string> args = command.args;
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
@@ -746,10 +535,17 @@ std::uint16_t HostDos::Execute(const std::string& program, const std::string& ta
     // Only async-signal-safe calls from here on; a failed exec reports its
     // errno through the pipe, which closes by itself when exec succeeds.
     int err = 0;
-    if (::chdir(workingFolder.c_str()) != 0) {
+    if (::fchdir(command.workingDirectory.get()) != 0) {
+      err = errno;
+    } else if (!command.hostPath.empty()) {
+      ::execve(command.hostPath.c_str(), argv.data(), envp.data());
       err = errno;
     } else {
-      ::execve(argv[0], argv.data(), envp.data());
+      // The program by its directory and name, never through a symbolic
+      // link. A script's interpreter reads it through that directory, so the
+      // descriptor it is started from must stay open in the program.
+      const int directory = ::dup(command.programDirectory.get());
+      ::execveat(directory, command.programName.c_str(), argv.data(), envp.data(), AT_SYMLINK_NOFOLLOW);
       err = errno;
     }
     [[maybe_unused]] const auto n = ::write(report[1], &err, sizeof err);
@@ -765,7 +561,10 @@ std::uint16_t HostDos::Execute(const std::string& program, const std::string& ta
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (got == static_cast<ssize_t>(sizeof err)) return ExecErrno(err);
+  if (got == static_cast<ssize_t>(sizeof err)) {
+    const auto failed = StatusOfErrno(err, false, kFileNotFound);
+    return failed.critical ? std::uint16_t{kAccessDenied} : failed.error;
+  }
   if (WIFEXITED(status)) {
     exitWord_ = static_cast<std::uint16_t>(WEXITSTATUS(status) & 0xFF);
   } else {
@@ -774,6 +573,12 @@ std::uint16_t HostDos::Execute(const std::string& program, const std::string& ta
     exitWord_ = static_cast<std::uint16_t>(0x0100 | (WIFSIGNALED(status) ? (WTERMSIG(status) & 0xFF) : 0));
   }
   return kOk;
+}
+
+std::uint16_t HostDos::Execute(const std::string& program, const std::string& tail) {
+  Command command;
+  if (const auto error = BuildCommand(program, tail, command); error != kOk) return error;
+  return Spawn(command);
 }
 
 CriticalErrorHandler HostDos::SetCriticalErrorHandler(CriticalErrorHandler handler) {

@@ -1,30 +1,39 @@
 #pragma once
-// HostDos: the DOS services over the host file system.
+// HostDos: the DOS services over the disks of the drive map.
 //
-// Drives are host folders (drive_map.hpp); DOS names are found in them
-// case-insensitively and only host names that are valid 8.3 names are seen
-// at all (dos_names.hpp). Directory searches list a directory in the order
-// of its names, the same order every time (a DOS disk lists in the order of
-// its directory slots, which the host does not have).
+// Each drive letter holds one medium of its set at a time (medium.hpp: a
+// host folder, folder_medium.hpp, or a floppy image); every file and
+// directory operation goes to the medium in the drive, by DOS components.
+// HostDos keeps what DOS keeps: the current drive and directories, the
+// handles and their file pointers, the critical-error hook, the memory
+// arena, the environment and the programs it runs.
 //
-// Critical errors: a drive whose folder is missing is "drive not ready"
-// (code 2), a read-only host file system "write-protected" (0), a host I/O
-// error a read fault (11) or write fault (10); together with the injected
-// faults (faults.hpp) these go to the installed handler and the operation is
-// tried again while it answers retry. Every other host failure is an
-// ordinary DOS error code.
+// The host plays the user at the drives: when the installer asks for disk n
+// of a drive (AskForDisk), medium n of its set goes in; when a drive
+// reports that it has no disk and the handler answers retry, the next medium
+// of the set goes in before the retry.
+//
+// Critical errors: what a medium reports as one (a missing folder is "drive
+// not ready", code 2; a read-only host file system "write-protected", 0; a
+// host I/O error a read fault, 11, or write fault, 10), and the injected
+// faults (faults.hpp), go to the installed handler, and the operation is
+// tried again while it answers retry. Every other failure is an ordinary
+// DOS error code.
 #include <array>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/dos_time.hpp"
 #include "platform/drive_map.hpp"
 #include "platform/faults.hpp"
+#include "platform/medium.hpp"
 #include "platform/memory_arena.hpp"
 
 namespace fi::platform {
@@ -38,8 +47,15 @@ inline constexpr std::uint16_t kDefaultPspSegment = 0x1200;
 // what it keeps when it gives the rest of memory back to DOS at start-up.
 inline constexpr std::uint16_t kDefaultProgramParagraphs = 0x1600;
 
+// Makes the medium of one disk of a set: the path as given to --drive, and
+// whether it is the per-user folder that is made when first used. The
+// default takes every path for a host folder.
+using MediumOpener = std::function<std::unique_ptr<Medium>(const std::filesystem::path&, bool createOnUse)>;
+std::unique_ptr<Medium> OpenFolderMedium(const std::filesystem::path& path, bool createOnUse);
+
 struct HostDosConfig {
   DriveMap drives;
+  MediumOpener openMedium = OpenFolderMedium;
   std::uint8_t currentDrive = 0;
   // Per drive, the components of its current directory (upper case).
   std::array<std::vector<std::string>, 26> currentDirectories;
@@ -62,11 +78,6 @@ HostDosConfig MakeHostDosConfig(DriveSetup setup);
 // smallest cluster size (a power of two) that keeps the cluster count within
 // 16 bits, as a FAT drive has it.
 DiskFree DiskFreeFromBytes(std::uint64_t freeBytes);
-
-// DOS packed date and time (date << 16 | time, local time, two-second steps)
-// of a host time, clamped to 1980-01-01 ... 2107-12-31, and back.
-std::uint32_t PackDosDateTime(std::time_t t);
-std::time_t UnpackDosDateTime(std::uint16_t time, std::uint16_t date);
 
 class HostDos : public Dos {
  public:
@@ -109,35 +120,56 @@ class HostDos : public Dos {
 
   CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) override;
 
-  // The host file a DOS path names, if it exists (for tools and tests).
-  std::optional<std::filesystem::path> HostPathOf(const std::string& dosPath);
+  void AskForDisk(std::uint8_t drive, char disk) override;
+  // Which medium of the drive's set is in the drive (0 = the first).
+  [[nodiscard]] std::size_t InsertedMedium(std::uint8_t drive) const { return drives_[drive].inserted; }
 
  private:
-  struct Attempt {
+  struct Drive {
+    std::vector<std::unique_ptr<Medium>> set;
+    std::size_t inserted = 0;
+  };
+  // A DOS path taken to its disk: the drive, the medium in it, the
+  // components from the medium's root.
+  struct Resolved {
+    std::uint8_t drive = 0;
+    MediumPath components;
+    bool trailingSeparator = false;
+  };
+  // What one attempt of an operation came to: a DOS error code, or a
+  // critical error for the handler.
+  struct Outcome {
     std::uint16_t error = kOk;
     std::optional<CriticalError> critical;
   };
+  static Outcome OutcomeOf(const MediumStatus& status, bool writing);
   struct OpenFile {
-    int fd = -1;
+    std::unique_ptr<MediumFile> file;
     std::uint8_t drive = 0;
     std::string dosName;
+    std::uint64_t position = 0;
     bool readable = false;
     bool writable = false;
-    std::optional<std::uint32_t> stamp;  // set by 5701h, written again at close
   };
-  struct Located;
 
-  std::uint16_t Run(std::uint8_t drive, const std::function<Attempt()>& attempt);
-  std::optional<CriticalError> DriveNotReady(std::uint8_t drive);
-  std::vector<std::filesystem::path> HostDirectories(std::uint8_t drive,
-                                                     const std::vector<std::string>& components);
-  std::optional<Located> Locate(std::uint8_t drive, const std::vector<std::string>& components);
-  std::optional<std::filesystem::path> FirstFolderDirectory(std::uint8_t drive,
-                                                            const std::vector<std::string>& components);
+  std::optional<Resolved> Resolve(const std::string& dosPath);
+  Medium& InDrive(std::uint8_t drive) { return *drives_[drive].set[drives_[drive].inserted]; }
+  // Runs attempt until it succeeds, fails in an ordinary way, or the
+  // handler gives up on its critical error; the DOS error code.
+  std::uint16_t Run(std::uint8_t drive, const std::function<Outcome()>& attempt);
+  // The same on the disk in the drive, after asking whether there is one.
+  std::uint16_t RunOnDisk(std::uint8_t drive, const std::function<Outcome(Medium&)>& attempt);
+  void Insert(std::uint8_t drive, std::size_t medium);
   OpenFile* HandleFile(std::uint16_t handle);
   DosResult<std::uint16_t> NewHandle(OpenFile file);
+  // 4B00h in two steps: what to run, with which arguments, in which folder;
+  // then running it and waiting for its end.
+  struct Command;
+  std::uint16_t BuildCommand(const std::string& program, const std::string& tail, Command& command);
+  std::uint16_t Spawn(const Command& command);
 
   HostDosConfig config_;
+  std::array<Drive, 26> drives_;
   std::uint8_t current_;
   std::uint16_t memoryTop_;
   MemoryArena arena_;

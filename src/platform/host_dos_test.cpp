@@ -77,35 +77,77 @@ class HostDosTest : public ::testing::Test {
   fs::path root_, disk1_, disk2_, target_;
 };
 
-TEST_F(HostDosTest, DiskSetLookupsInOrderNewFilesInTheFirst) {
+TEST_F(HostDosTest, ADriveHoldsOneDiskOfItsSetAtATime) {
   WriteHostFile(disk1_ / "install.cfg", "one");
-  WriteHostFile(disk2_ / "INSTALL.CFG", "two");
+  WriteHostFile(disk1_ / "game.dat", "game of disk 1");
+  WriteHostFile(disk2_ / "game.dat", "game of disk 2");
   WriteHostFile(disk2_ / "daten2.pak", "pak2");
-  WriteHostFile(disk2_ / "sub" / "inner.txt", "inner");
   HostDos dos(Config());
+  auto contents = [&dos](const std::string& path) {
+    const auto h = dos.Open(path, OpenMode::kRead);
+    if (!h.ok()) return std::string("error ") + std::to_string(h.error);
+    char buf[32] = {};
+    const auto got = dos.Read(h.value, buf, sizeof buf);
+    dos.Close(h.value);
+    return std::string(buf, got.value);
+  };
 
-  char buf[16] = {};
-  auto h = dos.Open("A:\\INSTALL.CFG", OpenMode::kRead);
+  // The first disk is in the drive: the second's files are not there.
+  EXPECT_EQ(dos.InsertedMedium(kA), 0u);
+  EXPECT_EQ(contents("a:\\Game.Dat"), "game of disk 1");
+  EXPECT_EQ(dos.Open("A:\\DATEN2.PAK", OpenMode::kRead).error, kFileNotFound);
+  EXPECT_EQ(FindAll(dos, "A:\\*.*", 0x21), (std::vector<std::string>{"GAME.DAT", "INSTALL.CFG"}));
+
+  // Asked for disk 2, the host puts it in: only its files are seen, and new
+  // files go onto it.
+  dos.AskForDisk(kA, '2');
+  EXPECT_EQ(dos.InsertedMedium(kA), 1u);
+  EXPECT_EQ(contents("A:\\GAME.DAT"), "game of disk 2");
+  EXPECT_EQ(FindAll(dos, "A:\\*.*", 0x21), (std::vector<std::string>{"DATEN2.PAK", "GAME.DAT"}));
+  const auto h = dos.Create("A:\\NEW.TXT");
   ASSERT_TRUE(h.ok());
-  EXPECT_EQ(dos.Read(h.value, buf, sizeof buf).value, 3u);
-  EXPECT_EQ(std::string(buf, 3), "one");
   EXPECT_EQ(dos.Close(h.value), kOk);
+  EXPECT_TRUE(fs::exists(disk2_ / "NEW.TXT"));
 
-  h = dos.Open("a:\\Daten2.Pak", OpenMode::kRead);
-  ASSERT_TRUE(h.ok());
-  EXPECT_EQ(dos.Close(h.value), kOk);
+  // A disk character that names no disk of the set leaves the disk in.
+  for (char disk : {'3', '0', 'X', ' '}) {
+    dos.AskForDisk(kA, disk);
+    EXPECT_EQ(dos.InsertedMedium(kA), 1u) << disk;
+  }
+  dos.AskForDisk(kA, '1');
+  EXPECT_EQ(contents("A:\\GAME.DAT"), "game of disk 1");
+  // A set of one is the disk itself.
+  dos.AskForDisk(kC, '2');
+  EXPECT_EQ(dos.InsertedMedium(kC), 0u);
+}
 
-  EXPECT_EQ(FindAll(dos, "A:\\*.*", 0x21), (std::vector<std::string>{"DATEN2.PAK", "INSTALL.CFG"}));
+TEST_F(HostDosTest, NoDiskInsertsTheNextDiskOfTheSetOnRetry) {
+  auto config = Config();
+  const auto disk3 = root_ / "disk3";
+  WriteHostFile(disk3 / "DREI.DAT", "3");
+  config.drives.Add(kA, disk3);
+  HostDos dos(config);
+  dos.AskForDisk(kA, '2');
+  fs::remove_all(disk2_);  // the disk in the drive disappears
 
-  // A new file in a directory only the second disk has goes into the first.
-  h = dos.Create("A:\\SUB\\New.Txt");
-  ASSERT_TRUE(h.ok());
-  EXPECT_EQ(dos.Write(h.value, "x", 1).value, 1u);
-  EXPECT_EQ(dos.Close(h.value), kOk);
-  EXPECT_EQ(ReadHostFile(disk1_ / "sub" / "New.Txt"), "x");
-  EXPECT_EQ(FindAll(dos, "A:\\SUB\\*.TXT", 0x21), (std::vector<std::string>{"INNER.TXT", "NEW.TXT"}));
-  EXPECT_EQ(dos.MakeDirectory("A:\\EXTRA"), kOk);
-  EXPECT_TRUE(fs::is_directory(disk1_ / "EXTRA"));
+  std::vector<std::size_t> inDrive;
+  dos.SetCriticalErrorHandler([&](const CriticalError& e) {
+    EXPECT_EQ(e.code, 2);
+    inDrive.push_back(dos.InsertedMedium(kA));
+    return CriticalAnswer::kRetry;
+  });
+  // Disk 3 comes next and has the file.
+  EXPECT_TRUE(dos.Open("A:\\DREI.DAT", OpenMode::kRead).ok());
+  EXPECT_EQ(inDrive, std::vector<std::size_t>{1});
+  EXPECT_EQ(dos.InsertedMedium(kA), 2u);
+
+  // After the last disk the first comes again.
+  fs::remove_all(disk3);
+  inDrive.clear();
+  FindData data;
+  EXPECT_EQ(dos.FindFirst("A:\\*.*", 0x21, data), kNoMoreFiles);
+  EXPECT_EQ(inDrive, std::vector<std::size_t>{2});
+  EXPECT_EQ(dos.InsertedMedium(kA), 0u);
 }
 
 TEST_F(HostDosTest, OnlyValid83HostNamesAreVisible) {
@@ -139,7 +181,9 @@ TEST_F(HostDosTest, CurrentDirectoryPerDrive) {
   EXPECT_EQ(dos.CurrentDirectory(3).value, "GAMES\\OLD");
   EXPECT_EQ(dos.CurrentDirectory(4).error, kInvalidDrive);
 
-  EXPECT_EQ(dos.ChangeDirectory("..\\..\\..\\.."), kOk);  // ".." at the root stays at the root
+  EXPECT_EQ(dos.ChangeDirectory("..\\..\\..\\.."), kPathNotFound);  // no parent of the root
+  EXPECT_EQ(dos.CurrentDirectory(3).value, "GAMES\\OLD");
+  EXPECT_EQ(dos.ChangeDirectory("..\\.."), kOk);
   EXPECT_EQ(dos.CurrentDirectory(3).value, "");
   EXPECT_EQ(dos.ChangeDirectory("\\NOWHERE"), kPathNotFound);
   EXPECT_EQ(dos.ChangeDirectory("Q:\\"), kPathNotFound);
@@ -261,9 +305,11 @@ TEST_F(HostDosTest, MakeAndChangeDirectory) {
   EXPECT_EQ(dos.ChangeDirectory("VALDORIN"), kOk);
   EXPECT_EQ(dos.CurrentDirectory(3).value, "SPIELE\\VALDORIN");
   EXPECT_EQ(dos.ChangeDirectory("\\FILE.TXT"), kPathNotFound);
-  // ".." at the root cannot lead out of the drive's folder.
-  EXPECT_EQ(dos.MakeDirectory("\\..\\..\\ESCAPED"), kOk);
-  EXPECT_TRUE(fs::is_directory(target_ / "ESCAPED"));
+  // ".." at the root is path not found, as in DOS, and leads nowhere.
+  EXPECT_EQ(dos.MakeDirectory("\\..\\..\\ESCAPED"), kPathNotFound);
+  EXPECT_EQ(dos.ChangeDirectory("\\.."), kPathNotFound);
+  EXPECT_EQ(dos.Create("..\\..\\..\\X.BAT").error, kPathNotFound);
+  EXPECT_FALSE(fs::exists(target_ / "ESCAPED"));
   EXPECT_FALSE(fs::exists(root_ / "ESCAPED"));
 }
 
@@ -471,7 +517,7 @@ TEST_F(HostDosTest, MissingFolderIsADriveWithoutADisk) {
 TEST_F(HostDosTest, PerUserDriveMadeOnFirstUse) {
   auto config = Config();
   const auto userC = root_ / "share" / "floppy-install" / "C";
-  config.drives.drives[kC] = DriveFolders{{userC}, true};
+  config.drives.drives[kC] = DriveMedia{{userC}, true};
   HostDos dos(config);
   EXPECT_FALSE(fs::exists(userC));
   EXPECT_EQ(dos.MakeDirectory("C:\\SPIELE"), kOk);
@@ -508,7 +554,7 @@ TEST_F(HostDosTest, ReadOnlyFileSystemIsWriteProtection) {
     GTEST_SKIP() << "cannot remount read-only";
   }
   auto config = Config();
-  config.drives.drives[kC].folders = {ro};
+  config.drives.drives[kC].media = {ro};
   {
     HostDos dos(config);
     std::vector<std::uint8_t> codes;

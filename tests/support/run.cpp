@@ -15,6 +15,20 @@ extern char** environ;
 
 namespace fi::e2e {
 
+int RunResult::KeyReadsShowing(const std::string& text) const {
+  int count = 0;
+  for (const auto& s : snapshots) {
+    if (s.label != "key") continue;
+    for (int r = 0; r < platform::kRows; ++r) {
+      if (s.Text(r).find(text) != std::string::npos) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
 const platform::Snapshot* RunResult::Find(const std::string& text) const {
   for (const auto& s : snapshots) {
     for (int r = 0; r < platform::kRows; ++r) {

@@ -19,6 +19,8 @@ struct RunResult {
   [[nodiscard]] const platform::Snapshot& Last() const { return snapshots.back(); }
   // The first snapshot whose screen holds the text (UTF-8) anywhere, or null.
   [[nodiscard]] const platform::Snapshot* Find(const std::string& text) const;
+  // How many times the program waited for a key with the text on the screen.
+  [[nodiscard]] int KeyReadsShowing(const std::string& text) const;
 };
 
 // Runs program with args in cwd; env entries are added to (or replace in)

@@ -1,0 +1,122 @@
+#pragma once
+// A host folder as a disk, and the folder a jail.
+//
+// Paths are resolved component by component from a descriptor of the
+// folder: each directory is opened relative to its parent's descriptor with
+// O_NOFOLLOW, under a name read from the parent's listing, so no DOS path
+// (and no name a listing could hold: never "..", never a "/") leads out of
+// the folder, and nothing ever follows a symbolic link inside it. Only
+// regular files and directories whose host names are valid 8.3 names are
+// there for DOS; symbolic links, FIFOs, sockets and devices are as invisible
+// as long names, and a file is never created, opened or emptied where one
+// of them stands. The folder itself may be reached through a symbolic link:
+// its path is resolved once, when the medium is made.
+//
+// Lookups ignore case, so finding a name means reading the directory. Each
+// directory's listing is read once and kept, keyed by the directory's host
+// identity and checked against its modification time at every use; what
+// this medium creates or deletes updates it in place. A copy of n files
+// therefore reads the directory once, not n times. The listings are dropped
+// whenever the user may have changed the disk (DiskChanged), as DOS drops
+// its buffers on a change of disk.
+#include <sys/types.h>
+
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/medium.hpp"
+
+namespace fi::platform {
+
+// A file descriptor that closes itself.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  [[nodiscard]] int get() const { return fd_; }
+  [[nodiscard]] bool valid() const { return fd_ >= 0; }
+  void Reset();
+
+ private:
+  int fd_ = -1;
+};
+
+class FolderMedium final : public Medium {
+ public:
+  // createOnUse: the folder (and its parents) is made when the disk is
+  // first used, as the per-user C: is.
+  explicit FolderMedium(const std::filesystem::path& folder, bool createOnUse = false);
+
+  MediumStatus Present() override;
+  void DiskChanged() override { listings_.clear(); }
+  MediumResult<std::vector<MediumEntry>> List(const MediumPath& directory) override;
+  MediumResult<MediumEntry> Stat(const MediumPath& path) override;
+  MediumResult<std::unique_ptr<MediumFile>> Open(const MediumPath& path, OpenMode mode) override;
+  MediumResult<std::unique_ptr<MediumFile>> Create(const MediumPath& path, std::uint8_t attributes) override;
+  MediumStatus MakeDirectory(const MediumPath& path) override;
+  MediumStatus Delete(const MediumPath& path) override;
+  MediumResult<std::uint64_t> FreeBytes() override;
+  FolderMedium* AsFolder() override { return this; }
+
+  // A directory of the disk, open (where a program runs).
+  MediumResult<UniqueFd> OpenDirectory(const MediumPath& directory);
+  // A regular file of the disk as its directory, open, and its host name
+  // there (what a program is started from).
+  struct Located {
+    UniqueFd directory;
+    std::string hostName;
+  };
+  MediumResult<Located> Locate(const MediumPath& path);
+
+  [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  struct HostEntry {
+    std::string hostName;
+    bool directory = false;
+  };
+  // One directory as DOS sees it: DOS name -> host entry.
+  struct Listing {
+    struct timespec modified {};
+    std::map<std::string, HostEntry> entries;
+  };
+  using DirectoryKey = std::pair<dev_t, ino_t>;
+
+  // The listing of an open directory, read now or kept; nullptr (and the
+  // status) when it cannot be read.
+  const Listing* ListingOf(int directory, MediumStatus& status);
+  // Records a change this medium made in the directory.
+  void Changed(int directory, const std::string& dosName, const HostEntry* entry);
+  // The directory of path's last component, open, and that component's
+  // entry if it is there.
+  struct Parent {
+    UniqueFd directory;
+    std::string dosName;
+    std::optional<HostEntry> entry;
+  };
+  MediumResult<Parent> ParentOf(const MediumPath& path);
+
+  std::filesystem::path folder_;
+  bool createOnUse_;
+  UniqueFd root_;
+  dev_t rootDevice_ = 0;
+  ino_t rootInode_ = 0;
+  std::map<DirectoryKey, Listing> listings_;
+};
+
+}  // namespace fi::platform
