@@ -1,0 +1,180 @@
+#include "platform/folder_medium.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/host_dos.hpp"
+
+namespace fi::platform {
+namespace {
+namespace fs = std::filesystem;
+
+fs::path MakeTempFolder() {
+  std::string pattern = ::testing::TempDir() + "mediumXXXXXX";
+  const char* made = ::mkdtemp(pattern.data());
+  if (made == nullptr) throw std::runtime_error("mkdtemp");
+  return made;
+}
+
+void WriteHostFile(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string ReadHostFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Names(Medium& medium, const MediumPath& directory) {
+  std::vector<std::string> names;
+  for (const auto& e : medium.List(directory).value) names.push_back(e.name);
+  return names;
+}
+
+// A disk folder beside an outside folder, and in the disk every kind of host
+// entry that must not be there for DOS.
+class FolderMediumTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempFolder();
+    disk_ = root_ / "disk";
+    outside_ = root_ / "outside";
+    WriteHostFile(disk_ / "GAME.DAT", "game");
+    WriteHostFile(disk_ / "sub" / "INNER.TXT", "inner");
+    WriteHostFile(outside_ / "SECRET.TXT", "secret");
+    fs::create_symlink(outside_, disk_ / "LINK");
+    fs::create_symlink(outside_ / "SECRET.TXT", disk_ / "PASSWD.TXT");
+    fs::create_symlink(root_ / "nowhere", disk_ / "DANGLE.TXT");
+    fs::create_symlink("/dev/zero", disk_ / "ZERO.DAT");
+    ASSERT_EQ(::mkfifo((disk_ / "FIFO.DAT").c_str(), 0644), 0);
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = (disk_ / "SOCK.DAT").string();
+    if (path.size() < sizeof address.sun_path) {
+      path.copy(address.sun_path, path.size());
+      ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+  }
+  void TearDown() override {
+    ::close(socket_);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Every regular file outside the disk with its contents, and every entry.
+  std::string OutsideState() {
+    std::string state;
+    for (const auto& e : fs::recursive_directory_iterator(outside_)) {
+      state += e.path().string() + (e.is_regular_file() ? "=" + ReadHostFile(e.path()) : "") + "\n";
+    }
+    return state;
+  }
+
+  fs::path root_, disk_, outside_;
+  int socket_ = -1;
+};
+
+TEST_F(FolderMediumTest, OnlyRegularFilesAndDirectoriesAreThere) {
+  FolderMedium medium(disk_);
+  ASSERT_TRUE(medium.Present().ok());
+  EXPECT_EQ(Names(medium, {}), (std::vector<std::string>{"GAME.DAT", "SUB"}));
+  const char* invisible[] = {"LINK", "PASSWD.TXT", "DANGLE.TXT", "ZERO.DAT", "FIFO.DAT", "SOCK.DAT"};
+  for (const char* name : invisible) {
+    EXPECT_EQ(medium.Stat({name}).status.error, kFileNotFound) << name;
+    // A FIFO opened for reading would block: it is never opened at all.
+    EXPECT_EQ(medium.Open({name}, OpenMode::kRead).status.error, kFileNotFound) << name;
+    EXPECT_EQ(medium.Delete({name}).error, kFileNotFound) << name;
+  }
+  EXPECT_EQ(medium.List({"LINK"}).status.error, kPathNotFound);
+  EXPECT_EQ(medium.Open({"LINK", "SECRET.TXT"}, OpenMode::kRead).status.error, kPathNotFound);
+  EXPECT_EQ(medium.Stat({"sub", "inner.txt"}).value.size, 5u);
+}
+
+TEST_F(FolderMediumTest, NothingIsWrittenOrMadeThroughALink) {
+  const auto before = OutsideState();
+  FolderMedium medium(disk_);
+  ASSERT_TRUE(medium.Present().ok());
+  // Where a link stands the name is taken by something DOS cannot see:
+  // creating refuses, and neither the link nor its target changes.
+  for (const char* name : {"PASSWD.TXT", "DANGLE.TXT", "ZERO.DAT", "FIFO.DAT"}) {
+    EXPECT_EQ(medium.Create({name}, 0).status.error, kAccessDenied) << name;
+  }
+  EXPECT_EQ(medium.MakeDirectory({"LINK"}).error, kAccessDenied);
+  EXPECT_EQ(medium.Create({"LINK", "Y.TXT"}, 0).status.error, kPathNotFound);
+  EXPECT_EQ(medium.MakeDirectory({"LINK", "X"}).error, kPathNotFound);
+  EXPECT_EQ(medium.Delete({"LINK", "SECRET.TXT"}).error, kPathNotFound);
+  EXPECT_EQ(OutsideState(), before);
+  EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+  EXPECT_TRUE(fs::is_symlink(disk_ / "PASSWD.TXT"));
+}
+
+TEST_F(FolderMediumTest, TheFolderMayBeALinkResolvedOnce) {
+  fs::create_symlink(disk_, root_ / "disk-link");
+  FolderMedium medium(root_ / "disk-link");
+  ASSERT_TRUE(medium.Present().ok());
+  EXPECT_EQ(medium.folder(), fs::canonical(disk_));
+  EXPECT_EQ(Names(medium, {}), (std::vector<std::string>{"GAME.DAT", "SUB"}));
+  // Pointing the link elsewhere later changes nothing: it was followed once.
+  fs::remove(root_ / "disk-link");
+  fs::create_symlink(outside_, root_ / "disk-link");
+  EXPECT_EQ(Names(medium, {}), (std::vector<std::string>{"GAME.DAT", "SUB"}));
+}
+
+TEST_F(FolderMediumTest, TheListingFollowsChangesFromBothSides) {
+  FolderMedium medium(disk_);
+  ASSERT_TRUE(medium.Present().ok());
+  EXPECT_EQ(Names(medium, {"SUB"}), std::vector<std::string>{"INNER.TXT"});
+  // The medium's own changes are in the kept listing at once.
+  ASSERT_TRUE(medium.Create({"SUB", "New.Txt"}, 0).ok());
+  ASSERT_TRUE(medium.MakeDirectory({"SUB", "DEEPER"}).ok());
+  EXPECT_EQ(Names(medium, {"SUB"}), (std::vector<std::string>{"DEEPER", "INNER.TXT", "NEW.TXT"}));
+  EXPECT_TRUE(fs::exists(disk_ / "sub" / "New.Txt"));
+  ASSERT_TRUE(medium.Delete({"sub", "INNER.TXT"}).ok());
+  EXPECT_EQ(Names(medium, {"SUB"}), (std::vector<std::string>{"DEEPER", "NEW.TXT"}));
+  // A change from outside: the user at the disk, as after a disk prompt.
+  WriteHostFile(disk_ / "sub" / "later.txt", "l");
+  medium.DiskChanged();
+  EXPECT_EQ(Names(medium, {"SUB"}), (std::vector<std::string>{"DEEPER", "LATER.TXT", "NEW.TXT"}));
+  // Another folder at the path is another disk.
+  fs::rename(disk_, root_ / "old");
+  WriteHostFile(disk_ / "OTHER.DAT", "o");
+  ASSERT_TRUE(medium.Present().ok());
+  EXPECT_EQ(Names(medium, {}), std::vector<std::string>{"OTHER.DAT"});
+  fs::remove_all(disk_);
+  EXPECT_EQ(medium.Present().critical, kCriticalNotReady);
+}
+
+TEST_F(FolderMediumTest, CreatingAFileThatIsOpenIsASharingViolation) {
+  HostDosConfig config;
+  config.drives.Add(0, disk_);
+  config.drives.Add(2, disk_ / "sub");
+  config.environment = {};
+  HostDos dos(config);
+  const auto source = dos.Open("A:\\GAME.DAT", OpenMode::kRead);
+  ASSERT_TRUE(source.ok());
+  // The same file by its own name, and by another drive over the same folder.
+  EXPECT_EQ(dos.Create("A:\\game.dat").error, kSharingViolation);
+  const auto inner = dos.Open("C:\\INNER.TXT", OpenMode::kRead);
+  ASSERT_TRUE(inner.ok());
+  EXPECT_EQ(dos.Create("A:\\SUB\\INNER.TXT").error, kSharingViolation);
+  EXPECT_EQ(ReadHostFile(disk_ / "GAME.DAT"), "game");
+  EXPECT_EQ(ReadHostFile(disk_ / "sub" / "INNER.TXT"), "inner");
+  dos.Close(source.value);
+  const auto again = dos.Create("A:\\GAME.DAT");
+  EXPECT_TRUE(again.ok());
+  dos.Close(again.value);
+  dos.Close(inner.value);
+}
+
+}  // namespace
+}  // namespace fi::platform
