@@ -39,7 +39,7 @@ std::string DiskPrompt(char diskNumber, char drive) {
          ": einlegen!";
 }
 
-void PromptForDisk(Context& context, char diskNumber) {
+void PromptForDisk(script::Context& context, char diskNumber) {
   context.dos.AskForDisk(static_cast<std::uint8_t>(context.run.sourceDrive - 'A'), diskNumber);
   ui::MessageBox(context.screen, DiskPrompt(diskNumber, context.run.sourceDrive), "   OK   ", 1);
 }

@@ -18,7 +18,7 @@ std::string DiskPrompt(char diskNumber, char drive);
 // The disk prompt for SourceDrive, with "   OK   ", until the key that
 // closes it. The drive is told first, so a host that plays the user puts
 // that disk in before the key is read.
-void PromptForDisk(Context& context, char diskNumber);
+void PromptForDisk(script::Context& context, char diskNumber);
 
 // Find first/next with mask 21h (normal, read-only and archive files; no
 // hidden or system files, directories or labels): every hit's name in
