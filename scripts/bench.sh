@@ -168,6 +168,9 @@ if [ "$quick" != 1 ]; then
   done
 fi
 
+echo
+"$root/scripts/bench_pack.sh" "$build" "$work" "$runs"
+
 if [ -x "$root/scripts/bench_install.sh" ]; then
   echo
   "$root/scripts/bench_install.sh" "$build" "$work" "$runs"

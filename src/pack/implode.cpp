@@ -180,9 +180,10 @@ void Parse(Input& in, const Layout& layout, const CostModel& costs, OnLiteral&& 
   in.Rewind();
   Window w(in, layout.window, layout.maxLength + 8);
   MatchFinder finder(w, layout.window, layout.maxLength, 256);
-  const auto bestAt = [&](std::uint64_t pos) {
-    Match m = finder.Longest(pos);
-    if (layout.minimum == 2 && m.length < 2) m = finder.Pair(pos);
+  // Only a match longer than `over` is of interest.
+  const auto bestAt = [&](std::uint64_t pos, std::size_t over) {
+    Match m = finder.Longest(pos, over);
+    if (layout.minimum == 2 && m.length < 2 && over < 2) m = finder.Pair(pos);
     if (m.length >= layout.minimum && CopyCost(costs, layout, m) >= LiteralCost(costs, w.At(pos), m.length)) {
       m = Match{};
     }
@@ -193,11 +194,11 @@ void Parse(Input& in, const Layout& layout, const CostModel& costs, OnLiteral&& 
   for (;;) {
     w.Reach(pos);
     if (pos >= w.End()) break;
-    const Match here = ahead ? *ahead : bestAt(pos);
+    const Match here = ahead ? *ahead : bestAt(pos, 0);
     ahead.reset();
     finder.Insert(pos);
     if (here.length >= layout.minimum) {
-      const Match next = pos + 1 < w.End() ? bestAt(pos + 1) : Match{};
+      const Match next = pos + 1 < w.End() ? bestAt(pos + 1, here.length) : Match{};
       if (next.length <= here.length) {
         onCopy(here.length, here.distance);
         const std::uint64_t end = pos + here.length;

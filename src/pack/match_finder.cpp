@@ -11,6 +11,12 @@ namespace {
 constexpr int kHashBits = 15;
 constexpr std::size_t kChunk = 64 * 1024;
 
+std::uint32_t Load32(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 std::uint64_t Load64(const std::uint8_t* p) {
   std::uint64_t v = 0;
   std::memcpy(&v, p, sizeof v);
@@ -86,24 +92,30 @@ void MatchFinder::Insert(std::uint64_t pos) {
 
 // The ring of links holds the last ringMask_ + 1 positions; a link is read
 // only for a position within maxDistance_, which it still holds.
-Match MatchFinder::Longest(std::uint64_t pos) const {
-  Match best;
-  if (pos + 2 >= w_.End()) return best;
+Match MatchFinder::Longest(std::uint64_t pos, std::size_t over) const {
+  Match best{over, 0};
+  if (pos + 2 >= w_.End()) return {};
   const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(maxLength_, w_.End() - pos));
+  if (over >= limit) return {};
   const std::uint8_t* here = w_.At(pos);
   int chain = maxChain_;
   for (std::uint32_t cand = head_[Hash(pos)]; cand != kNone && chain-- > 0; cand = prev_[cand & ringMask_]) {
     const std::uint64_t distance = pos - cand;
     if (distance > maxDistance_) break;
     const std::uint8_t* there = w_.At(cand);
-    if (there[best.length] != here[best.length] || there[0] != here[0]) continue;
+    // A longer match agrees in the four bytes up to the best length's end.
+    if (best.length >= 3) {
+      if (Load32(there + best.length - 3) != Load32(here + best.length - 3)) continue;
+    } else if (there[best.length] != here[best.length] || there[0] != here[0]) {
+      continue;
+    }
     const std::size_t len = CommonLength(there, here, limit);
     if (len > best.length) {
       best = {len, static_cast<std::size_t>(distance)};
       if (len == limit) break;
     }
   }
-  return best.length >= 3 ? best : Match{};
+  return best.length >= 3 && best.distance > 0 ? best : Match{};
 }
 
 Match MatchFinder::Pair(std::uint64_t pos) const {

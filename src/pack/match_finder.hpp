@@ -54,7 +54,10 @@ class MatchFinder {
   // a search at a position happens before that position is inserted; the
   // window must reach the position (Window::Reach).
   void Insert(std::uint64_t pos);
-  Match Longest(std::uint64_t pos) const;
+  // The longest match of 3 bytes or more, the nearest among equals; only one
+  // longer than `over` counts (nothing else is returned), which lets a
+  // search that only has to beat a match skip the candidates that cannot.
+  Match Longest(std::uint64_t pos, std::size_t over = 0) const;
   Match Pair(std::uint64_t pos) const;
 
  private:

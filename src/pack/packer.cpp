@@ -207,7 +207,9 @@ class Packer {
   void WaitFor(std::size_t m, PackListener& listener) {
     MemberState& state = states_[m];
     std::unique_lock lock(mu_);
-    while (!cv_.wait_for(lock, std::chrono::milliseconds(100), [&] { return state.open == 0; })) {
+    // Shown at once and then every tenth of a second until the member is
+    // packed: the bytes its codings have read of all they will read.
+    do {
       std::uint64_t total = 0;
       std::uint64_t read = 0;
       for (const auto& job : state.jobs) {
@@ -217,7 +219,7 @@ class Packer {
       lock.unlock();
       listener.Progress(m, total == 0 ? 1.0 : static_cast<double>(read) / static_cast<double>(total));
       lock.lock();
-    }
+    } while (!cv_.wait_for(lock, std::chrono::milliseconds(100), [&] { return state.open == 0; }));
     for (const auto& job : state.jobs) {
       if (job->error) std::rethrow_exception(job->error);
     }

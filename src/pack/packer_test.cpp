@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -200,6 +202,72 @@ TEST(PackMembersTest, AFileThatChangesWhileBeingReadEndsTheArchive) {
     EXPECT_THROW(PackMembers(sources, {c.method, 1}, writer, recorder), PackError);
     EXPECT_TRUE(recorder.order.empty());
   }
+}
+
+// Progress moves inside a member: the input stops halfway until the
+// listener has been told about that half, so the test does not depend on
+// how fast the machine is.
+TEST(PackMembersTest, ProgressIsReportedInsideAMember) {
+  const Bytes data = Sample(400'000, 8);
+  std::mutex mu;
+  std::condition_variable cv;
+  double seen = 0;
+  bool timedOut = false;
+
+  class HaltingInput final : public Input {
+   public:
+    HaltingInput(const Bytes& data, const std::function<void()>& halt) : data_(data), halt_(halt) {}
+    void Rewind() override { pos_ = 0; }
+    std::size_t Read(std::span<std::uint8_t> into) override {
+      if (pos_ >= data_.size() / 2 && !halted_) {
+        halted_ = true;
+        halt_();
+      }
+      const std::size_t n = std::min({into.size(), data_.size() - pos_, std::size_t{4096}});
+      std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, into.begin());
+      pos_ += n;
+      return n;
+    }
+
+   private:
+    const Bytes& data_;
+    const std::function<void()>& halt_;
+    std::size_t pos_ = 0;
+    bool halted_ = false;
+  };
+
+  class Watcher final : public PackListener {
+   public:
+    Watcher(std::mutex& mu, std::condition_variable& cv, double& seen) : mu_(mu), cv_(cv), seen_(seen) {}
+    void Progress(std::size_t /*index*/, double fraction) override {
+      std::lock_guard lock(mu_);
+      seen_ = std::max(seen_, fraction);
+      fractions.push_back(fraction);
+      cv_.notify_all();
+    }
+    void Written(std::size_t /*index*/, const MemberRecord& /*record*/) override {}
+    std::vector<double> fractions;
+
+   private:
+    std::mutex& mu_;
+    std::condition_variable& cv_;
+    double& seen_;
+  };
+
+  const std::function<void()> halt = [&] {
+    std::unique_lock lock(mu);
+    timedOut = !cv.wait_for(lock, std::chrono::seconds(20), [&] { return seen >= 0.5; });
+  };
+  const std::vector<MemberSource> sources = {
+      {"A.DAT", {}, data.size(), [&] { return std::make_unique<HaltingInput>(data, halt); }}};
+  std::ostringstream out;
+  PakWriter writer(out, std::nullopt);
+  Watcher watcher(mu, cv, seen);
+  PackMembers(sources, {Method::kShrink, 1}, writer, watcher);
+  EXPECT_FALSE(timedOut);
+  ASSERT_FALSE(watcher.fractions.empty());
+  EXPECT_TRUE(std::is_sorted(watcher.fractions.begin(), watcher.fractions.end()));
+  EXPECT_LE(watcher.fractions.back(), 1.0);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ void FeedBytes(Input& in, int factor, FedWriter& fed) {
     finder.Insert(pos);
     if (here.length >= kMinLength) {
       // One step of lazy matching: a longer repeat one byte on wins.
-      const Match next = pos + 1 < w.End() ? finder.Longest(pos + 1) : Match{};
+      const Match next = pos + 1 < w.End() ? finder.Longest(pos + 1, here.length) : Match{};
       if (next.length <= here.length) {
         const std::size_t field = std::min(here.length - 3, fieldMax);
         const std::size_t high = (here.distance - 1) >> 8;
