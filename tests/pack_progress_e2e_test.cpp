@@ -53,7 +53,8 @@ PtyResult RunOnTerminal(const fs::path& cwd, const std::vector<std::string>& arg
 class PackProgressTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fi::e2e::TempFolder("pack-progress");
+    dir_ = fi::e2e::TempFolder(std::string("pack-progress-") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     for (const char* name : {"EINS.TXT", "ZWEI.TXT"}) {
       std::ofstream out(dir_ / name, std::ios::binary);
       for (int i = 0; i < 20'000; ++i) out << "Zeile " << i % 311 << " der Datei " << name << "\r\n";
