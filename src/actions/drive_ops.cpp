@@ -1,5 +1,6 @@
 #include "actions/drive_ops.hpp"
 
+#include "actions/abort.hpp"
 #include "platform/console.hpp"
 #include "platform/dos.hpp"
 #include "platform/drive_calls.hpp"
@@ -9,31 +10,42 @@ namespace fi::actions {
 
 void CountDrives(script::Context& context) { context.run.driveCount = platform::CountDrives(context.dos); }
 
-void MakeDirectory(platform::Dos& dos, platform::Console& console, const std::string& name) {
-  dos.MakeDirectory(name);
-  console.WriteLn("Erzeuge Verzeichnis " + name);
+namespace {
+
+// Whether a directory of that name is there (DOS answers error 5 both for a
+// directory that exists and for one it may not make).
+bool DirectoryThere(platform::Dos& dos, const std::string& name) {
+  platform::FindData data;
+  for (auto e = dos.FindFirst(name, platform::kAttrDirectory, data); e == platform::kOk;
+       e = dos.FindNext(data)) {
+    if ((data.attribute & platform::kAttrDirectory) != 0) return true;
+  }
+  return false;
 }
+
+}  // namespace
 
 void MakeDirectory(script::Context& context, const std::string& name) {
-  MakeDirectory(context.dos, context.screen.console(), name);
+  const auto error = context.dos.MakeDirectory(name);
+  context.screen.console().WriteLn("Erzeuge Verzeichnis " + name);
+  // One that exists already is fine, as on DOS; one that is neither there
+  // nor can be made would send every later copy elsewhere.
+  if (error != platform::kOk && !DirectoryThere(context.dos, name))
+    AbortInstallation(context.screen, CannotMakeDirectoryText(name));
 }
 
-void MakePath(platform::Dos& dos, platform::Console& console, const std::string& path) {
-  platform::ChangeDir(dos, "\\");
+void MakePath(script::Context& context, const std::string& path) {
+  platform::ChangeDir(context.dos, "\\");
   std::string rest = path.empty() ? std::string{} : path.substr(1);
   while (!rest.empty()) {
     const auto slash = rest.find('\\');
     const std::string component = rest.substr(0, slash);
-    if (!platform::ChangeDir(dos, component)) {
-      MakeDirectory(dos, console, component);
-      platform::ChangeDir(dos, component);
+    if (!platform::ChangeDir(context.dos, component)) {
+      MakeDirectory(context, component);
+      platform::ChangeDir(context.dos, component);
     }
     rest = slash == std::string::npos ? std::string{} : rest.substr(slash + 1);
   }
-}
-
-void MakePath(script::Context& context, const std::string& path) {
-  MakePath(context.dos, context.screen.console(), path);
 }
 
 }  // namespace fi::actions

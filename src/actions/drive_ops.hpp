@@ -17,14 +17,13 @@ namespace fi::actions {
 void CountDrives(script::Context& context);
 
 // Makes the directory and writes "Erzeuge Verzeichnis " + name whether or not
-// it was made (a directory that exists already is not told apart).
-void MakeDirectory(platform::Dos& dos, platform::Console& console, const std::string& name);
+// it was made (a directory that exists already is not told apart). One that
+// is still not there afterwards ends the installation (exit code 1).
 void MakeDirectory(script::Context& context, const std::string& name);
 
 // Walks a path beginning with "\" from the root of the current drive, making
 // every missing directory (each reported by MakeDirectory), and leaves the
 // deepest one as the current directory.
-void MakePath(platform::Dos& dos, platform::Console& console, const std::string& path);
 void MakePath(script::Context& context, const std::string& path);
 
 }  // namespace fi::actions

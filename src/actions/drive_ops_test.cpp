@@ -47,6 +47,31 @@ TEST_F(DriveOpsTest, MakePathMakesTheMissingLevelsAndEndsInTheDeepest) {
   EXPECT_EQ(platform::CurrentDir(dos(), 'C'), "\\SPIELE\\VALDORIN\\GAME");
 }
 
+TEST_F(DriveOpsTest, ADirectoryThatCannotBeMadeEndsTheInstallation) {
+  // A file stands where the directory should go: the directory is neither
+  // there nor can it be made, for an M line and for a level of the path.
+  for (const char* step : {"M line", "path"}) {
+    Map('C');
+    testing::WriteHostFile(Folder('C') / "VALDORIN", "a file");
+    Start('C');
+    backend.Add(ui::testing::Return());
+    const int code = EndCode([&] {
+      if (std::string(step) == "path") {
+        MakePath(context(), "\\VALDORIN\\GAME");
+      } else {
+        MakeDirectory(context(), "VALDORIN");
+      }
+    });
+    EXPECT_EQ(code, kExitError) << step;
+    EXPECT_TRUE(ShownAtKey(0, "Kann Verzeichnis VALDORIN nicht erzeugen!")) << step;
+    EXPECT_TRUE(ShownAtKey(0, "Installation wird abgebrochen!")) << step;
+    EXPECT_EQ(testing::ReadHostFile(Folder('C') / "VALDORIN"), "a file") << step;
+    std::filesystem::remove_all(Folder('C'));
+    backend.shownAtKey.clear();
+    config_ = {};
+  }
+}
+
 TEST_F(DriveOpsTest, MakePathOfTheRootStaysAtTheRoot) {
   Map('C');
   std::filesystem::create_directories(Folder('C') / "X");

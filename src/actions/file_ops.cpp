@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "actions/abort.hpp"
 #include "actions/dos_file.hpp"
 #include "platform/console.hpp"
 #include "platform/cp437.hpp"
@@ -74,25 +75,28 @@ void CopyFiles(script::Context& context, char diskNumber, const std::string& pat
     // Read-only: the source disk may well be write-protected, and a
     // read-only source file must not come out as an empty target.
     DosFile source = DosFile::Open(context.dos, sourceDirectory + name, platform::OpenMode::kRead);
-    DosFile target = DosFile::Create(context.dos, name);
+    // The DOS copy went on with an empty target, and the installation ended
+    // as a success without the file.
+    if (!source.ok()) AbortInstallation(context.screen, CannotReadText(name));
+    const auto created = context.dos.Create(name, 0);
+    // The source itself (the target directory is the source directory):
+    // creating it would empty it. It is what the copy would make of it.
+    if (created.error == platform::kSharingViolation) continue;
+    DosFile target(context.dos, created);
+    // No target to write to: the DOS copy ended here with the
+    // malformed-script box when the source had data, and so does this one,
+    // and also when it had none, as the file is missing all the same.
+    if (!target.ok()) {
+      source.Close();
+      ui::AbortBadScript(context.screen);
+    }
     for (;;) {
-      const std::uint32_t got = source.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-      if (got == 0) break;
-      if (!target.ok()) {
-        // No target to write to while the source has data: the DOS copy
-        // ended here with the malformed-script box, and so does this one.
-        source.Close();
-        ui::AbortBadScript(context.screen);
-      }
-      if (target.Write(buffer.data(), got) < got) {
-        source.Close();
-        target.Close();
-        ui::MessageBox(context.screen,
-                       "Nicht genügend Platz auf dem Ziellaufwerk!|Installation wird abgebrochen!"_cp.view(),
-                       "   OK   ", 1);
-        context.screen.shutdown().End(kExitError);
-        EndProgram(kExitError);
-      }
+      const auto got =
+          context.dos.Read(source.handle(), buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+      if (!got.ok()) AbortInstallation(context.screen, CannotReadText(name));
+      if (got.value == 0) break;
+      if (target.Write(buffer.data(), got.value) < got.value)
+        AbortInstallation(context.screen, DiskFullText());
     }
   }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "actions/test_support.hpp"
 #include "platform/cp437.hpp"
 
@@ -103,6 +105,31 @@ TEST_F(FileOpsTest, AFullTargetDiskEndsTheRunWithItsOwnMessage) {
   EXPECT_EQ(shutdown.endedWith, kExitError);
   EXPECT_TRUE(ShownAtKey(0, "Nicht genügend Platz auf dem Ziellaufwerk!"_cp));
   EXPECT_LT(std::filesystem::file_size(Target() / "BIG.BIN"), 100'000U);
+}
+
+TEST_F(FileOpsTest, ACopyOntoItselfLeavesTheFileAlone) {
+  // The target directory is the source directory: C:\\GAME both times.
+  Drives();
+  WriteHostFile(Target() / "FILE.TXT", "inhalt");
+  WriteHostFile(Target() / "ZWEI.TXT", "zwei");
+  WriteHostFile(Source() / "ZWEI.TXT", "neu");
+  Enter();
+  run.sourceDrive = 'C';
+  run.sourcePath = "\\GAME\\";
+  CopyFiles(context(), '1', "FILE.TXT");
+  EXPECT_EQ(ReadHostFile(Target() / "FILE.TXT"), "inhalt");
+  // And through another drive over the same folder, in a wildcard copy that
+  // goes on with the next file.
+  MapAnother('D', Target());
+  Start('C');
+  ASSERT_EQ(dos().ChangeDirectory("\\GAME"), 0);
+  run.sourceDrive = 'D';
+  run.sourcePath = "\\";
+  CopyFiles(context(), '1', "*.TXT");
+  EXPECT_EQ(ReadHostFile(Target() / "FILE.TXT"), "inhalt");
+  EXPECT_EQ(ReadHostFile(Target() / "ZWEI.TXT"), "zwei");
+  const auto lines = ScreenLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Kopiere:    FILE.TXT"), 2);
 }
 
 TEST_F(FileOpsTest, DeletesMatchesInTheCurrentOrNamedDirectory) {

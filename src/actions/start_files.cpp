@@ -1,5 +1,8 @@
 #include "actions/start_files.hpp"
 
+#include <optional>
+
+#include "actions/abort.hpp"
 #include "actions/dos_file.hpp"
 #include "platform/console.hpp"
 #include "script/batch_line.hpp"
@@ -19,27 +22,45 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// A start file, CONFIG.DAT included, that cannot be written whole ends the
+// installation: the DOS program went on to its closing box and left a game
+// that does not start. What was written before stays.
+class StartFile {
+ public:
+  StartFile(script::Context& context, std::string name)
+      : context_(context), name_(std::move(name)), file_(DosFile::Create(context.dos, name_)) {
+    if (!file_.ok()) AbortInstallation(context_.screen, CannotWriteText(name_));
+  }
+  void Write(const std::string& text) {
+    if (!text.empty() && file_.Write(text) < text.size()) AbortInstallation(context_.screen, DiskFullText());
+  }
+
+ private:
+  script::Context& context_;
+  std::string name_;
+  DosFile file_;
+};
+
 // WriteBatchText: the start batch file always, the parent one while it is open.
 class BatchFiles {
  public:
-  BatchFiles(platform::Dos& dos, const std::string& name, bool withParent)
-      : start_(DosFile::Create(dos, name + ".BAT")),
-        parent_(withParent ? DosFile::Create(dos, "..\\" + name + ".BAT")
-                           : DosFile(dos, platform::DosResult<std::uint16_t>{0, platform::kFileNotFound})),
-        withParent_(withParent) {}
+  BatchFiles(script::Context& context, const std::string& name, bool withParent)
+      : start_(context, name + ".BAT") {
+    if (withParent) parent_.emplace(context, "..\\" + name + ".BAT");
+  }
 
   void WriteBatchText(const std::string& text) {
-    if (text.empty()) return;
     start_.Write(text);
-    parent_.Write(text);
+    WriteParentOnly(text);
   }
-  void WriteParentOnly(const std::string& text) { parent_.Write(text); }
-  [[nodiscard]] bool withParent() const { return withParent_; }
+  void WriteParentOnly(const std::string& text) {
+    if (parent_) parent_->Write(text);
+  }
+  [[nodiscard]] bool withParent() const { return parent_.has_value(); }
 
  private:
-  DosFile start_;
-  DosFile parent_;
-  bool withParent_;
+  StartFile start_;
+  std::optional<StartFile> parent_;
 };
 
 }  // namespace
@@ -60,7 +81,7 @@ void WriteStartFiles(script::Context& context) {
 
   const std::string& name = script.defaultDirName;
   {
-    BatchFiles files(context.dos, name, EndsWith(context.run.targetPath, "VALDORIN\\" + name));
+    BatchFiles files(context, name, EndsWith(context.run.targetPath, "VALDORIN\\" + name));
     for (const auto& text : script::SectionBody(script.lines, *label)) {
       const script::BatchLine line = script::ParseBatchLine(text);
       switch (line.kind) {
@@ -87,7 +108,7 @@ void WriteStartFiles(script::Context& context) {
 
   console.WriteLn();
   console.WriteLn("Schreibe Konfigurationsparameter");
-  DosFile config = DosFile::Create(context.dos, "CONFIG.DAT");
+  StartFile config(context, "CONFIG.DAT");
   config.Write(ConfigDatBytes(context.run.selection));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/test_support.hpp"
+#include "platform/cp437.hpp"
 
 namespace fi::actions {
 namespace {
@@ -50,6 +51,38 @@ TEST_F(StartFilesTest, OtherTargetsGetNoParentFileAndNoCdLines) {
     WriteStartFiles(context());
     EXPECT_EQ(ReadHostFile(Game() / "DRACHE.BAT"), "@ECHO OFF\r\nDRACHE /X\r\nNOSOUND\r\n") << target;
     EXPECT_FALSE(std::filesystem::exists(Game().parent_path() / "DRACHE.BAT")) << target;
+  }
+}
+
+TEST_F(StartFilesTest, AStartFileThatCannotBeWrittenWholeEndsTheInstallation) {
+  struct Case {
+    const char* what;
+    std::vector<platform::Fault> faults;
+    const char* directory;  // the current directory when the files are written
+    const char* message;
+  };
+  const Case cases[] = {
+      {"full disk for the batch file",
+       {{platform::FaultKind::kFull, 0, "*.BAT", 1}},
+       "\\SPIELE\\VALDORIN\\DRACHE",
+       "Nicht genügend Platz auf dem Ziellaufwerk!"},
+      {"full disk for CONFIG.DAT",
+       {{platform::FaultKind::kFull, 0, "CONFIG.DAT", 1}},
+       "\\SPIELE\\VALDORIN\\DRACHE",
+       "Nicht genügend Platz auf dem Ziellaufwerk!"},
+      // A W line left the root current: the parent has no parent.
+      {"parent of the root", {}, "\\", "Kann Datei ..\\DRACHE.BAT nicht schreiben!"},
+  };
+  for (const auto& c : cases) {
+    config_.faults = c.faults;
+    Start('C');
+    ASSERT_EQ(dos().ChangeDirectory(c.directory), 0) << c.what;
+    run.targetPath = "\\SPIELE\\VALDORIN\\DRACHE";
+    backend.shownAtKey.clear();
+    backend.Add(ui::testing::Return());
+    EXPECT_EQ(EndCode([&] { WriteStartFiles(context()); }), kExitError) << c.what;
+    EXPECT_TRUE(ShownAtKey(0, fi::cp437::FromUtf8(c.message))) << c.what;
+    EXPECT_TRUE(ShownAtKey(0, "Installation wird abgebrochen!")) << c.what;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <limits>
 
+#include "actions/abort.hpp"
 #include "actions/dos_file.hpp"
 #include "actions/drive_ops.hpp"
 #include "actions/file_ops.hpp"
@@ -84,7 +85,7 @@ std::string ExtractionMessage(unpack::Status status) {
     case unpack::Status::kNameRefused:
       return "Datei Fehler"_cp;
     case unpack::Status::kWriteFailed:
-      return "Nicht genügend Platz auf dem Ziellaufwerk!"_cp;
+      return DiskFullText();
     case unpack::Status::kSeekFailed:
       return "Lesefehler in gepackter Datei!";
     case unpack::Status::kOpenFailed:

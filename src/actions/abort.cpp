@@ -1,0 +1,32 @@
+#include "actions/abort.hpp"
+
+#include "platform/cp437.hpp"
+#include "platform/program_end.hpp"
+#include "ui/message_box.hpp"
+#include "ui/screen.hpp"
+
+namespace fi::actions {
+
+using namespace fi::literals;
+
+std::string DiskFullText() { return "Nicht genügend Platz auf dem Ziellaufwerk!"_cp; }
+
+std::string CannotReadText(std::string_view name) {
+  return "Kann Datei " + std::string(name) + " nicht lesen!";
+}
+
+std::string CannotWriteText(std::string_view name) {
+  return "Kann Datei " + std::string(name) + " nicht schreiben!";
+}
+
+std::string CannotMakeDirectoryText(std::string_view name) {
+  return "Kann Verzeichnis " + std::string(name) + " nicht erzeugen!";
+}
+
+void AbortInstallation(ui::Screen& screen, const std::string& firstLine) {
+  ui::MessageBox(screen, firstLine + "|Installation wird abgebrochen!", "   OK   ", 1);
+  screen.shutdown().End(kExitError);
+  EndProgram(kExitError);
+}
+
+}  // namespace fi::actions
