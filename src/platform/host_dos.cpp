@@ -13,6 +13,7 @@
 
 #include "platform/dos_names.hpp"
 #include "platform/folder_medium.hpp"
+#include "platform/image_medium.hpp"
 #include "platform/program_end.hpp"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
@@ -71,6 +72,12 @@ HostDos::Outcome HostDos::OutcomeOf(const MediumStatus& status, bool writing) {
 
 std::unique_ptr<Medium> OpenFolderMedium(const fs::path& path, bool createOnUse) {
   return std::make_unique<FolderMedium>(path, createOnUse);
+}
+
+std::unique_ptr<Medium> OpenDiskMedium(const fs::path& path, bool createOnUse) {
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) return OpenImageMedium(path);
+  return OpenFolderMedium(path, createOnUse);
 }
 
 std::vector<std::string> HostDosConfig::HostEnvironment() {

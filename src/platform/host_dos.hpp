@@ -49,13 +49,15 @@ inline constexpr std::uint16_t kDefaultProgramParagraphs = 0x1600;
 
 // Makes the medium of one disk of a set: the path as given to --drive, and
 // whether it is the per-user folder that is made when first used. The
-// default takes every path for a host folder.
+// default takes a regular file for a floppy image (image_medium.hpp) and
+// every other path for a host folder.
 using MediumOpener = std::function<std::unique_ptr<Medium>(const std::filesystem::path&, bool createOnUse)>;
 std::unique_ptr<Medium> OpenFolderMedium(const std::filesystem::path& path, bool createOnUse);
+std::unique_ptr<Medium> OpenDiskMedium(const std::filesystem::path& path, bool createOnUse);
 
 struct HostDosConfig {
   DriveMap drives;
-  MediumOpener openMedium = OpenFolderMedium;
+  MediumOpener openMedium = OpenDiskMedium;
   std::uint8_t currentDrive = 0;
   // Per drive, the components of its current directory (upper case).
   std::array<std::vector<std::string>, 26> currentDirectories;
