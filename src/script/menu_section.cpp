@@ -39,7 +39,7 @@ MenuSection ReadMenuSection(const Script& script, std::string_view label) {
     const std::string& line = script.lines[k];
     if (IsSectionTerminator(line)) break;
     ++menu.bodyLines;
-    if (menu.lines.size() <= kMaxMenuLines) menu.lines.push_back(line.substr(0, kMenuLineMax));
+    if (menu.lines.size() < kMenuLinesKept) menu.lines.push_back(line.substr(0, kMenuLineMax));
   }
   menu.entryStart = EntryStarts(menu.lines);
   // MenuLines holds 256 lines; a longer body is refused rather than cut,

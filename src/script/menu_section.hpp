@@ -15,6 +15,7 @@ namespace fi::script {
 inline constexpr std::size_t kMenuLineMax = 80;
 inline constexpr std::size_t kMaxMenuLines = 256;
 inline constexpr std::size_t kMaxMenuEntries = 15;
+inline constexpr std::size_t kMenuLinesKept = 32767;
 // What the menu screen shows of an entry: its bar holds a blank and the
 // first 65 characters of the name; its help window, from row 2 down to row
 // 23 above the status line, the name line, 18 help lines and the "~".
@@ -39,7 +40,9 @@ struct MenuSection {
   Fault fault = Fault::kNone;
   std::size_t labelIndex = 0;
   std::string title;
-  // The body lines; of a body too long for the menu, one more than it holds.
+  // The body lines, also more than the menu holds, so that a checker can
+  // point at each; beyond the 32,767 that 16-bit entry starts can number,
+  // lines are only counted.
   std::vector<std::string> lines;
   // The body lines up to the terminator, counted whether kept or not.
   std::size_t bodyLines = 0;

@@ -81,9 +81,12 @@ TEST(ReadMenuSectionTest, SaysWhyASectionIsRefused) {
     EXPECT_EQ(menu.fault, c.fault) << c.lines.size();
     EXPECT_EQ(menu.bodyLines, c.bodyLines) << c.lines.size();
   }
-  // Of a body too long for the menu one line more than it holds is kept.
-  EXPECT_EQ(ReadMenuSection(MakeScript(Section("GR:", "T", lines(300))), "GR:").lines.size(),
-            kMaxMenuLines + 1);
+  // A body too long for the menu is kept whole, up to what 16 bits can number.
+  EXPECT_EQ(ReadMenuSection(MakeScript(Section("GR:", "T", lines(300))), "GR:").lines.size(), 300U);
+  const auto huge = ReadMenuSection(MakeScript(Section("GR:", "T", lines(40000))), "GR:");
+  EXPECT_EQ(huge.lines.size(), kMenuLinesKept);
+  EXPECT_EQ(huge.bodyLines, 40000U);
+  EXPECT_EQ(huge.entryStart.back(), 32767);
   const auto menu = ReadMenuSection(MakeScript({"X", "GR:", "T", "A", "°"}), "GR:");
   EXPECT_EQ(menu.LineIndex(0), 3U);
 }
