@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/cp437.hpp"
 #include "input_bytes.hpp"
-#include "platform/cp437.hpp"
 #include "platform/key_script.hpp"
 
 namespace {

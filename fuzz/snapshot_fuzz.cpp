@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/cp437.hpp"
 #include "input_bytes.hpp"
-#include "platform/cp437.hpp"
 #include "platform/snapshot.hpp"
 
 namespace {

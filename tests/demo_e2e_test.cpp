@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "support/run.hpp"
 #include "support/tmux.hpp"
 

@@ -4,8 +4,8 @@
 
 #include "actions/abort.hpp"
 #include "actions/dos_file.hpp"
+#include "dos/cp437.hpp"
 #include "platform/console.hpp"
-#include "platform/cp437.hpp"
 #include "platform/dos.hpp"
 #include "platform/program_end.hpp"
 #include "ui/message_box.hpp"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "actions/test_support.hpp"
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 namespace fi::actions {
 namespace {

@@ -6,9 +6,9 @@
 #include <random>
 
 #include "actions/test_support.hpp"
+#include "dos/cp437.hpp"
 #include "pack/encode.hpp"
 #include "pack/pak_writer.hpp"
-#include "platform/cp437.hpp"
 #include "ui/test_support.hpp"
 #include "unpack/pak_key.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "platform/dos.hpp"
 #include "platform/program_end.hpp"
 #include "script/requirements.hpp"

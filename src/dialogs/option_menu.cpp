@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "dos/cp437.hpp"
 #include "platform/console.hpp"
-#include "platform/cp437.hpp"
 #include "script/menu_section.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"

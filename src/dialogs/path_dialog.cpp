@@ -3,8 +3,9 @@
 #include "dialogs/checks.hpp"
 #include "dialogs/directory_search.hpp"
 #include "dialogs/path_text.hpp"
+#include "dos/cp437.hpp"
+#include "dos/upper_case.hpp"
 #include "platform/console.hpp"
-#include "platform/cp437.hpp"
 #include "platform/dos.hpp"
 #include "platform/drive_calls.hpp"
 #include "ui/message_box.hpp"
@@ -30,7 +31,7 @@ char LastDriveLetter(const script::RunState& run) {
 
 // A typed key as a drive letter from first to the last drive, or 0.
 char DriveLetterOf(std::uint8_t key, char first, char last) {
-  const char letter = UpCase(static_cast<char>(key));
+  const char letter = dos::UpCase(static_cast<char>(key));
   return letter >= first && letter <= last ? letter : '\0';
 }
 
@@ -91,7 +92,7 @@ void EditPathField(script::Context& context, int x, int y, std::string& path, bo
   if (!interactive) return;
   for (;;) {
     const int length = static_cast<int>(path.size());
-    const char upper = UpCase(static_cast<char>(lastKey));
+    const char upper = dos::UpCase(static_cast<char>(lastKey));
     if (lastKey == 0) {
       lastKey = console.ReadKey();
       switch (lastKey) {

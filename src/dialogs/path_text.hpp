@@ -17,10 +17,9 @@ inline constexpr std::size_t kPathMax = 255;
 // Only the form is tested: the characters of a proposed path are DOS's.
 bool PathTextIsValid(std::string_view path);
 
-// What the path editor takes, after a-z became upper case: - . 0-9 A-Z \ _.
+// What the path editor takes, after a-z became upper case (dos::UpCase):
+// - . 0-9 A-Z \ _.
 bool IsPathCharacter(char c);
-// a-z to A-Z and nothing else, as Pascal's UpCase does.
-char UpCase(char c);
 
 // The summary shows a path of more than 44 characters as "\..." and the
 // tail of its last 45 characters from their first "\" on.

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
+#include "dos/upper_case.hpp"
 
 namespace fi::dialogs {
 namespace {
 
 using namespace fi::literals;
+using dos::UpCase;
 
 TEST(PathTextTest, ValidPaths) {
   struct Case {

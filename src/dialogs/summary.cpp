@@ -4,8 +4,8 @@
 #include <string>
 
 #include "dialogs/path_text.hpp"
+#include "dos/cp437.hpp"
 #include "platform/console.hpp"
-#include "platform/cp437.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "platform/drive_calls.hpp"
 #include "platform/host_dos.hpp"
 #include "platform/key_script.hpp"

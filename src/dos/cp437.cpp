@@ -1,4 +1,4 @@
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 namespace fi::cp437 {
 

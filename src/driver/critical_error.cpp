@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "platform/program_end.hpp"
 #include "ui/message_box.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 using namespace fi::driver;
 using namespace fi::literals;

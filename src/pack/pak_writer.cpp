@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "dos/names.hpp"
+#include "dos/upper_case.hpp"
+
 namespace fi::pack {
 
 namespace {
@@ -29,51 +32,23 @@ class Record {
   std::vector<std::uint8_t> bytes_;
 };
 
-bool IsNameChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
-}
-
 }  // namespace
 
 std::optional<std::string> DosName(std::string_view baseName) {
-  std::string name(baseName);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  const std::size_t dot = name.find('.');
-  const std::string_view stem = std::string_view(name).substr(0, dot);
-  const std::string_view ext =
-      dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot + 1);
-  if (stem.empty() || stem.size() > 8 || ext.size() > 3) return std::nullopt;
-  if (dot != std::string::npos && ext.empty()) return std::nullopt;
-  if (!std::all_of(stem.begin(), stem.end(), IsNameChar) ||
-      !std::all_of(ext.begin(), ext.end(), IsNameChar)) {
+  // Host names are UTF-8: a byte above 7Fh is part of a character no DOS
+  // name of the archive could spell the same way.
+  if (std::any_of(baseName.begin(), baseName.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
     return std::nullopt;
-  }
+  std::string name = dos::UpCase(baseName);
   // DOS opens a device for these whatever the extension, so the installer
   // would write the member to the printer or the console.
-  static constexpr std::array<std::string_view, 22> kDevices = {
-      "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-      "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
-  if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) return std::nullopt;
+  if (!dos::IsValid83(name) || dos::IsDeviceName(name)) return std::nullopt;
   return name;
 }
 
 DosStamp ToDosStamp(int year, int month, int day, int hour, int minute, int second) {
-  if (year < 1980) return DosStamp{};
-  if (year > 2107) {
-    year = 2107;
-    month = 12;
-    day = 31;
-    hour = 23;
-    minute = 59;
-    second = 58;
-  }
-  DosStamp s;
-  s.date = static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-  s.time = static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
-  return s;
+  return dos::PackStamp({year, month, day, hour, minute, second});
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> data) {

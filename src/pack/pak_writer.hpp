@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dates.hpp"
 #include "pack/encode.hpp"
 #include "pack/streams.hpp"
 
@@ -27,13 +28,9 @@ inline constexpr std::uint64_t kMaxMemberSize = 0x7FFFFFFF;
 // a valid 8.3 name that is not a device; nothing otherwise.
 std::optional<std::string> DosName(std::string_view baseName);
 
-struct DosStamp {
-  std::uint16_t time = 0;
-  std::uint16_t date = 0x21;  // 1 January 1980, the earliest DOS knows
-};
+using DosStamp = dos::Stamp;
 
-// Local broken-down time to DOS format; years outside 1980 to 2107 are
-// clamped to the nearest end, seconds are halved as DOS stores them.
+// Local broken-down time to DOS format (dos::PackStamp).
 DosStamp ToDosStamp(int year, int month, int day, int hour, int minute, int second);
 
 struct MemberRecord {

@@ -44,14 +44,6 @@ TEST(DosNameTest, UpperCasesValidNamesAndRefusesTheRest) {
   }
 }
 
-TEST(DosNameTest, StampsClampToTheDosRange) {
-  const DosStamp s = ToDosStamp(1994, 3, 17, 13, 45, 31);
-  EXPECT_EQ(s.date, ((1994 - 1980) << 9) | (3 << 5) | 17);
-  EXPECT_EQ(s.time, (13 << 11) | (45 << 5) | 15);
-  EXPECT_EQ(ToDosStamp(1970, 1, 1, 0, 0, 0).date, 0x21);
-  EXPECT_EQ(ToDosStamp(2200, 5, 5, 5, 5, 5).date, (127 << 9) | (12 << 5) | 31);
-}
-
 // The layout of local header, central directory and end record, read back
 // after unscrambling with the key by file offset.
 TEST(PakWriterTest, WritesScrambledHeadersDirectoryAndEndRecord) {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 using namespace fi::platform;
 using namespace fi::literals;

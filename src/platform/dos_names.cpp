@@ -2,67 +2,12 @@
 
 #include <array>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
+#include "dos/names.hpp"
+#include "dos/upper_case.hpp"
 
 namespace fi::platform {
 namespace {
-
-// The country table's capitals for the lower-case letters above 7Fh that
-// have one in code page 437 (ü é â ä à å ç ê ë è ï î ì æ ñ ö ò û ù ÿ á í ó ú);
-// DOS folds the accented vowels without a capital of their own to the plain
-// letter, as its upper-case table for code page 437 does.
-constexpr std::array<std::uint8_t, 128> MakeUpperTable() {
-  std::array<std::uint8_t, 128> t{};
-  for (int i = 0; i < 128; ++i) t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0x80 + i);
-  auto set = [&t](int from, int to) {
-    t[static_cast<std::size_t>(from - 0x80)] = static_cast<std::uint8_t>(to);
-  };
-  set(0x81, 0x9A);  // ü
-  set(0x82, 0x90);  // é
-  set(0x83, 'A');   // â
-  set(0x84, 0x8E);  // ä
-  set(0x85, 'A');   // à
-  set(0x86, 0x8F);  // å
-  set(0x87, 0x80);  // ç
-  set(0x88, 'E');   // ê
-  set(0x89, 'E');   // ë
-  set(0x8A, 'E');   // è
-  set(0x8B, 'I');   // ï
-  set(0x8C, 'I');   // î
-  set(0x8D, 'I');   // ì
-  set(0x91, 0x92);  // æ
-  set(0x93, 'O');   // ô
-  set(0x94, 0x99);  // ö
-  set(0x95, 'O');   // ò
-  set(0x96, 'U');   // û
-  set(0x97, 'U');   // ù
-  set(0x98, 'Y');   // ÿ
-  set(0xA0, 'A');   // á
-  set(0xA1, 'I');   // í
-  set(0xA2, 'O');   // ó
-  set(0xA3, 'U');   // ú
-  set(0xA4, 0xA5);  // ñ
-  return t;
-}
-constexpr auto kUpperHigh = MakeUpperTable();
-
-// Characters a DOS directory entry may hold besides letters, digits and
-// everything above 7Fh; blanks, the separators and the wildcards are not.
-constexpr std::string_view kAllowedPunctuation = "!#$%&'()-@^_`{}~";
-
-bool IsNameChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u >= 0x80) return u != 0xFF;  // FFh is the blank of the country table
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return kAllowedPunctuation.find(c) != std::string_view::npos;
-}
-
-bool AllNameChars(std::string_view s) {
-  for (char c : s) {
-    if (!IsNameChar(c)) return false;
-  }
-  return true;
-}
 
 // The 11 bytes of a name as an FCB holds it: name blank-padded to 8, extension
 // to 3. "." and ".." keep their dots in the name field, as in a directory.
@@ -95,40 +40,6 @@ void ExpandPatternPart(std::string_view part, char* field, std::size_t width) {
 }
 
 }  // namespace
-
-char UpperDosChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  if (u >= 0x80) return static_cast<char>(kUpperHigh[u - 0x80]);
-  return c;
-}
-
-std::string UpperDos(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = UpperDosChar(c);
-  return out;
-}
-
-std::optional<std::string> CanonicalDosName(std::string_view component) {
-  if (component.empty() || component == "." || component == "..") return std::nullopt;
-  const auto dot = component.find('.');
-  const auto base = component.substr(0, dot);
-  const auto ext = dot == std::string_view::npos ? std::string_view{} : component.substr(dot + 1);
-  if (base.empty() || !AllNameChars(base) || !AllNameChars(ext)) return std::nullopt;
-  std::string out(base.substr(0, 8));
-  if (!ext.empty()) {
-    out += '.';
-    out += ext.substr(0, 3);
-  }
-  return out;
-}
-
-bool IsValid83(std::string_view name) {
-  const auto canonical = CanonicalDosName(name);
-  // A trailing dot ("README.") is accepted by DOS as the name without one,
-  // but no directory entry is spelled that way.
-  return canonical && *canonical == name;
-}
 
 std::optional<SplitPath> SplitDosPath(std::string_view path) {
   SplitPath out;

@@ -1,13 +1,16 @@
 #pragma once
 // DOS names and paths as pure functions: how a path given to INT 21h splits
-// into drive and components, what counts as an 8.3 name, how find-first
-// patterns match, and how host file names appear to DOS. Everything here is
+// into drive and components, how find-first patterns match, and how host
+// file names appear to DOS. Everything here is
 // code page 437 bytes except the host names, which are UTF-8.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dos/names.hpp"
+#include "dos/upper_case.hpp"
 
 namespace fi::platform {
 
@@ -20,18 +23,12 @@ struct DosPath {
   bool trailingSeparator = false;       // "C:\GAMES\" names a directory, not a file
 };
 
-// Upper case the way DOS's country table for code page 437 does it: ASCII
-// letters and the accented letters that have a capital in the code page.
-char UpperDosChar(char c);
-std::string UpperDos(std::string_view s);
-
-// The name DOS would store for a component: characters beyond eight in the
-// name and three in the extension are dropped, as DOS drops them. nullopt for
-// a name DOS refuses: empty, a character outside the allowed set, wildcards,
-// a second dot, or "." and "..".
-std::optional<std::string> CanonicalDosName(std::string_view component);
-// Strict 8.3: what a directory entry can hold (nothing to truncate).
-bool IsValid83(std::string_view name);
+// The name rules and the upper case of DOS itself, which the host layer
+// applies to every name it stores or looks up.
+using dos::CanonicalDosName;
+using dos::IsValid83;
+using dos::UpperDos;
+using dos::UpperDosChar;
 
 // Splits path at "\" and "/" (DOS accepts both), takes the drive from "X:"
 // or the current drive, starts from currentDirectory of that drive unless the

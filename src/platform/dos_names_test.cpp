@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 namespace fi::platform {
 namespace {
@@ -39,34 +39,6 @@ TEST(DosNames, FindPatternsMatchTheFcbWay) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchesFindPattern(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
-  }
-}
-
-TEST(DosNames, NamesAreTruncatedOrRefusedAsDosDoes) {
-  struct Case {
-    std::string component;
-    std::optional<std::string> canonical;
-    bool valid83;
-  };
-  const Case cases[] = {
-      {"GAME.EXE", "GAME.EXE", true},
-      {"game.exe", "game.exe", true},
-      {"LONGFILENAME.TEXT", "LONGFILE.TEX", false},
-      {"README.", "README", false},
-      {"A", "A", true},
-      {"$~!(X).{}", "$~!(X).{}", true},
-      {"Müll.dat"_cp, "Müll.dat"_cp, true},
-      {"A.B.C", std::nullopt, false},
-      {".HIDDEN", std::nullopt, false},
-      {"*.PAK", std::nullopt, false},
-      {"A B", std::nullopt, false},
-      {"A+B", std::nullopt, false},
-      {"..", std::nullopt, false},
-      {"", std::nullopt, false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CanonicalDosName(c.component), c.canonical) << c.component;
-    EXPECT_EQ(IsValid83(c.component), c.valid83) << c.component;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 namespace fi::platform {
 namespace {

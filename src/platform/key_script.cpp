@@ -4,7 +4,7 @@
 #include <cctype>
 #include <optional>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "platform/program_end.hpp"
 
 namespace fi::platform {

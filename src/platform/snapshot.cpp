@@ -3,7 +3,7 @@
 #include <charconv>
 #include <sstream>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "platform/program_end.hpp"
 
 namespace fi::platform {

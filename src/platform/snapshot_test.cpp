@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 using namespace fi::platform;
 using namespace fi::literals;

@@ -14,7 +14,7 @@
 #endif
 #include <curses.h>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "platform/terminal_type.hpp"
 
 namespace fi::platform {

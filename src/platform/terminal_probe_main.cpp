@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "dos/cp437.hpp"
 #include "platform/console.hpp"
-#include "platform/cp437.hpp"
 #include "platform/key_script.hpp"
 #include "platform/program_end.hpp"
 

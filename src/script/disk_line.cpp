@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "dos/upper_case.hpp"
 #include "script/condition.hpp"
 #include "script/script.hpp"
 
@@ -109,10 +110,7 @@ bool JumpRepeatsForever(const std::vector<std::string>& lines, std::size_t label
 }
 
 std::string CompleteArchiveName(std::string_view archivePath) {
-  std::string name(archivePath);
-  for (auto& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::string name = dos::UpCase(archivePath);
   if (name.find('.') == std::string::npos) name += ".PAK";
   return name;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "script/script.hpp"
 
 namespace fi::script::testing {

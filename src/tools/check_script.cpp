@@ -8,7 +8,9 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
+#include "dos/names.hpp"
+#include "dos/upper_case.hpp"
 #include "platform/dos_names.hpp"
 #include "script/batch_line.hpp"
 #include "script/closing_text.hpp"
@@ -171,7 +173,7 @@ class Checker {
       Warning(2, "the directory name has " + std::to_string(raw[1].size()) + " characters; only the first " +
                      std::to_string(script::kDirNameMax) + " are read, " + Quote(script_.defaultDirName));
     }
-    if (!platform::IsValid83(script_.defaultDirName)) {
+    if (!dos::IsValid83(script_.defaultDirName)) {
       Warning(2,
               "the directory name " + Quote(script_.defaultDirName) +
                   " is not a valid DOS name (8.3, no wildcards or blanks); the default target directory and "
@@ -196,7 +198,7 @@ class Checker {
         }
         continue;
       }
-      const std::string normalised = platform::UpperDos(TrimBlanks(line));
+      const std::string normalised = dos::UpperDos(TrimBlanks(line));
       if (IsKnownLabel(normalised)) {
         Warning(FileLine(k), Quote(line) + " looks like the label " + Quote(normalised) +
                                  " but is none: a label is the whole line, upper case, with no blanks");
@@ -439,16 +441,16 @@ class Checker {
     const auto path = SplitDiskPath(dosPath);
     if (!path) return found;
     const bool pattern = HasWildcard(path->last);
-    const auto wanted = pattern ? std::optional<std::string>() : platform::CanonicalDosName(path->last);
+    const auto wanted = pattern ? std::optional<std::string>() : dos::CanonicalDosName(path->last);
     if (!pattern && !wanted) return found;
     for (const auto& disk : options_.disks) {
       fs::path folder = disk;
       bool reached = true;
       for (const auto& directory : path->directories) {
-        const auto name = platform::CanonicalDosName(directory);
+        const auto name = dos::CanonicalDosName(directory);
         const auto entries = DosEntries(folder);
         const auto it = std::find_if(entries.begin(), entries.end(), [&](const DosEntry& e) {
-          return e.directory && name && e.name == platform::UpperDos(*name);
+          return e.directory && name && e.name == dos::UpperDos(*name);
         });
         if (it == entries.end()) {
           reached = false;
@@ -460,7 +462,7 @@ class Checker {
       for (const auto& entry : DosEntries(folder)) {
         if (entry.directory) continue;
         if (pattern ? platform::MatchesFindPattern(path->last, entry.name)
-                    : entry.name == platform::UpperDos(*wanted)) {
+                    : entry.name == dos::UpperDos(*wanted)) {
           found.push_back(entry.path);
         }
       }
@@ -492,7 +494,7 @@ class Checker {
       if (!members.names.empty()) text += " at member " + Quote(members.names.back());
       Error(line, text);
     }
-    for (auto& name : members.names) memberNames_.push_back(platform::UpperDos(name));
+    for (auto& name : members.names) memberNames_.push_back(dos::UpperDos(name));
   }
 
   void CheckJump(std::size_t k, std::size_t label, std::size_t bodyLine, std::size_t bodyLines, bool ended,
@@ -594,8 +596,8 @@ class Checker {
     for (const auto& [k, program] : programs) {
       if (!FindOnDisks(program).empty()) continue;
       const auto path = SplitDiskPath(program);
-      const auto canonical = path ? platform::CanonicalDosName(path->last) : std::nullopt;
-      if (canonical && std::find(memberNames_.begin(), memberNames_.end(), platform::UpperDos(*canonical)) !=
+      const auto canonical = path ? dos::CanonicalDosName(path->last) : std::nullopt;
+      if (canonical && std::find(memberNames_.begin(), memberNames_.end(), dos::UpperDos(*canonical)) !=
                            memberNames_.end()) {
         continue;
       }

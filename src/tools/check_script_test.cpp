@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "tools/pak_commands.hpp"
 #include "unpack/test_support.hpp"
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <regex>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 namespace fi::tools {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "platform/program_end.hpp"
 
 namespace fi::ui {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "ui/test_support.hpp"
 
 using namespace fi::literals;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "dos/dates.hpp"
+
 namespace fi::unpack {
 
 std::unique_ptr<HostArchiveInput> HostArchiveInput::Open(const std::filesystem::path& path) {
@@ -69,17 +71,7 @@ class HostOutputFile final : public OutputFile {
     std::fclose(file_);
     file_ = nullptr;
     if (!stamp_) return;
-    // DOS time: hours 5 bits, minutes 6, seconds / 2 in 5; date: years since
-    // 1980 in 7 bits, month 4, day 5. Local time, as DOS kept it.
-    std::tm tm{};
-    tm.tm_sec = (time_ & 0x1F) * 2;
-    tm.tm_min = (time_ >> 5) & 0x3F;
-    tm.tm_hour = time_ >> 11;
-    tm.tm_mday = date_ & 0x1F;
-    tm.tm_mon = ((date_ >> 5) & 0x0F) - 1;
-    tm.tm_year = (date_ >> 9) + 80;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
+    const std::time_t t = dos::HostTimeOfStamp({time_, date_});
     if (t == static_cast<std::time_t>(-1)) return;
     utimbuf times{t, t};
     utime(path_.c_str(), &times);

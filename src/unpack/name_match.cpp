@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "dos/upper_case.hpp"
+
 namespace fi::unpack {
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string_view FileName(std::string_view path) {
   const std::size_t cut = path.find_last_of("\\:");
@@ -81,7 +81,7 @@ bool WildcardMatch(std::string_view a, std::string_view b) {
       } else {
         ok = false;
       }
-    } else if (Upper(a[i]) == Upper(b[j])) {
+    } else if (dos::UpCase(a[i]) == dos::UpCase(b[j])) {
       ++i;
       ++j;
     } else {
@@ -94,9 +94,9 @@ bool WildcardMatch(std::string_view a, std::string_view b) {
 }
 
 std::string FullPathForm(std::string_view path, char drive, std::string_view currentDir) {
-  std::string d(1, Upper(drive));
+  std::string d(1, dos::UpCase(drive));
   if (path.size() >= 2 && path[1] == ':') {
-    d[0] = Upper(path[0]);
+    d[0] = dos::UpCase(path[0]);
     path.remove_prefix(2);
   }
   std::string raw;
@@ -128,7 +128,7 @@ std::string FullPathForm(std::string_view path, char drive, std::string_view cur
     full += parts[k];
   }
   if (endsInSeparator && !parts.empty()) full.push_back('\\');
-  for (auto& c : full) c = Upper(c);
+  for (auto& c : full) c = dos::UpCase(c);
   return full;
 }
 

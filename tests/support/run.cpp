@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 extern char** environ;
 
