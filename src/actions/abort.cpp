@@ -1,6 +1,6 @@
 #include "actions/abort.hpp"
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 #include "platform/program_end.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"

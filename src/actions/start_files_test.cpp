@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/test_support.hpp"
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 namespace fi::actions {
 namespace {
