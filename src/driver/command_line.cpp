@@ -1,6 +1,16 @@
 #include "driver/command_line.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+#include "cli/option_table.hpp"
+#include "platform/program_end.hpp"
 
 namespace fi::driver {
 
@@ -28,106 +38,175 @@ std::optional<std::uint16_t> ParseSegment(const std::string& text) {
   return static_cast<std::uint16_t>(value);
 }
 
+using Row = cli::Row<Options>;
+
+const Row kRows[] = {
+    {{"drive", 0, "L=MEDIUM", "give drive L a medium; the letter again adds the next disk"},
+     [](Options& o, const std::string& v) -> std::string {
+       const auto drive = platform::ParseDriveOption(v);
+       if (!drive) return "--drive needs L=MEDIUM, for example --drive A=disk1 (got '" + v + "')";
+       o.drives.push_back(*drive);
+       return {};
+     }},
+    {{"headless", 0, "", "no terminal; implies --no-delay; needs a key script"},
+     [](Options& o, const std::string&) -> std::string {
+       o.headless = true;
+       o.noDelay = true;
+       return {};
+     }},
+    {{"keys", 0, "SEQ", "read the keys of this key script first"},
+     [](Options& o, const std::string& v) -> std::string {
+       o.keyScripts.push_back({false, v});
+       return {};
+     }},
+    {{"keys-file", 0, "FILE", "read the keys of the key script in FILE first"},
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "--keys-file needs a file name";
+       o.keyScripts.push_back({true, v});
+       return {};
+     }},
+    {{"snapshots", 0, "FILE", "write the screen to FILE at every key read and at the end"},
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "--snapshots needs a file name";
+       o.snapshots = v;
+       return {};
+     }},
+    {{"no-delay", 0, "", "pauses take no time"},
+     [](Options& o, const std::string&) -> std::string {
+       o.noDelay = true;
+       return {};
+     }},
+    {{"psp-segment", 0, "N", "the emulated program segment (decimal or 0x hex)"},
+     [](Options& o, const std::string& v) -> std::string {
+       o.pspSegment = ParseSegment(v);
+       if (!o.pspSegment) return "--psp-segment needs a number from 0 to 65535 (decimal or 0x hex)";
+       return {};
+     }},
+    {{"pak-key", 0, "HEX", "the archive key as 64 hex digits (default: the built-in)"},
+     [](Options& o, const std::string& v) -> std::string {
+       const auto key = unpack::ParseKeyHex(v);
+       if (!key) return "--pak-key needs exactly 64 hex digits";
+       o.pakKey = *key;
+       return {};
+     }},
+    {{"fault", 0, "SPEC", "fault injection for tests (see the manual page); repeatable"},
+     [](Options& o, const std::string& v) -> std::string {
+       const auto fault = platform::ParseFaultSpec(v);
+       if (!fault)
+         return "--fault needs CODE:NAME[:COUNT], other:NAME[:COUNT] or full:NAME (got '" + v + "')";
+       o.faults.push_back(*fault);
+       return {};
+     }},
+    {{"help", 0, "", "show this help and exit"},
+     [](Options& o, const std::string&) -> std::string {
+       o.help = true;
+       return {};
+     }},
+    {{"version", 0, "", "show the version and exit"},
+     [](Options& o, const std::string&) -> std::string {
+       o.version = true;
+       return {};
+     }},
+};
+
+struct ExitCodeText {
+  int code;
+  const char* meaning;
+};
+
+constexpr ExitCodeText kExitCodes[] = {
+    {kExitInstalled, "the installation completed"},
+    {kExitError, "ended by an error: script, archive, copy, disk, space, memory"},
+    {kExitCancelled, "the user cancelled"},
+    {kExitKeysExhausted, "a headless run used up its key script"},
+    {kExitUsage, "bad host command line"},
+    {kExitCtrlBreak, "Ctrl-Break"},
+};
+
 }  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   ParseResult result;
+  const std::span<const Row> rows(kRows);
+  const std::vector<cli::Option> table = cli::OptionsOf(rows);
+  const cli::Parsed parsed = cli::Parse(table, args, cli::Style::kLongOnly);
+  result.error = parsed.error;
+  if (result.error.empty()) result.error = cli::Apply(rows, parsed.given, result.options);
+  if (!result.error.empty()) return result;
   Options& o = result.options;
-  auto fail = [&](const std::string& message) {
-    result.error = message;
-    return result;
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (arg.rfind("--", 0) != 0) {
-      o.dosWords.push_back(arg);
-      continue;
-    }
-    std::string value;
-    bool hasValue = false;
-    if (const auto eq = arg.find('='); eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      hasValue = true;
-    }
-    auto take = [&]() -> bool {
-      if (hasValue) return true;
-      if (i + 1 >= args.size()) return false;
-      value = args[++i];
-      hasValue = true;
-      return true;
-    };
-    auto noValue = [&]() { return !hasValue; };
-
-    if (arg == "--help") {
-      if (!noValue()) return fail("--help takes no value");
-      o.help = true;
-    } else if (arg == "--version") {
-      if (!noValue()) return fail("--version takes no value");
-      o.version = true;
-    } else if (arg == "--headless") {
-      if (!noValue()) return fail("--headless takes no value");
-      o.headless = true;
-      o.noDelay = true;
-    } else if (arg == "--no-delay") {
-      if (!noValue()) return fail("--no-delay takes no value");
-      o.noDelay = true;
-    } else if (arg == "--drive") {
-      if (!take()) return fail("--drive needs L=DIR");
-      if (value.size() < 3 || value[1] != '=' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
-        return fail("--drive needs L=DIR, for example --drive A=disk1");
-      }
-      o.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(value[0]))),
-                            value.substr(2));
-    } else if (arg == "--keys") {
-      if (!take()) return fail("--keys needs a key script");
-      o.keyScripts.push_back(value);
-    } else if (arg == "--keys-file") {
-      if (!take() || value.empty()) return fail("--keys-file needs a file name");
-      o.keyFiles.push_back(value);
-    } else if (arg == "--snapshots") {
-      if (!take() || value.empty()) return fail("--snapshots needs a file name");
-      o.snapshots = value;
-    } else if (arg == "--psp-segment") {
-      if (!take()) return fail("--psp-segment needs a number");
-      o.pspSegment = ParseSegment(value);
-      if (!o.pspSegment) return fail("--psp-segment needs a number from 0 to 65535 (decimal or 0x hex)");
-    } else if (arg == "--pak-key") {
-      if (!take()) return fail("--pak-key needs 64 hex digits");
-      o.pakKey = value;
-    } else if (arg == "--fault") {
-      if (!take() || value.empty()) return fail("--fault needs CODE:NAME[:COUNT]");
-      o.faults.push_back(value);
-    } else {
-      return fail("unknown option " + arg);
-    }
-  }
-  if (o.headless && o.keyScripts.empty() && o.keyFiles.empty()) {
-    return fail("--headless needs a key script (--keys or --keys-file)");
+  o.dosWords = DosWords(parsed.operands);
+  if (o.headless && o.keyScripts.empty() && !o.help && !o.version) {
+    result.error = "--headless needs a key script (--keys or --keys-file)";
   }
   return result;
 }
 
+std::vector<std::string> DosWords(const std::vector<std::string>& hostWords) {
+  std::vector<std::string> words;
+  for (const std::string& host : hostWords) {
+    std::string word;
+    for (const char c : host) {
+      if (static_cast<unsigned char>(c) > ' ') {
+        word += c;
+      } else if (!word.empty()) {
+        words.push_back(std::move(word));
+        word.clear();
+      }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::optional<std::string> ReadKeyScriptFile(const std::string& path, std::string& error) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer before the check.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  std::optional<std::string> text;
+  if (fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode)    ? "is a directory, not a file"
+            : S_ISFIFO(st.st_mode) ? "is a FIFO, not a regular file"
+                                   : "is a device or socket, not a regular file";
+  } else {
+    text.emplace();
+    char block[4096];
+    for (;;) {
+      const ssize_t n = read(fd, block, sizeof block);
+      if (n > 0) {
+        text->append(block, static_cast<std::size_t>(n));
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        error = std::strerror(errno);
+        text.reset();
+        break;
+      }
+    }
+  }
+  close(fd);
+  return text;
+}
+
 std::string UsageText() {
-  return "usage: floppy-install [OPTION]... [WORD]...\n"
-         "Installs a game from its floppy disks, as INSTALL.CFG in the current\n"
-         "directory describes. Any WORD shows the start-up information box.\n"
-         "\n"
-         "  --drive L=DIR       map DOS drive L to a host folder; give a letter\n"
-         "                      again to add the next disk of a set\n"
-         "  --headless          no terminal; implies --no-delay; needs a key script\n"
-         "  --keys SEQ          read keys from this key script first\n"
-         "  --keys-file FILE    read keys from the key script in FILE first\n"
-         "  --snapshots FILE    write the screen to FILE at every key read and at the end\n"
-         "  --no-delay          pauses take no time\n"
-         "  --psp-segment N     the emulated program segment (decimal or 0x hex)\n"
-         "  --pak-key HEX       the 32-byte archive key as 64 hex digits\n"
-         "  --fault SPEC        fault injection for tests (CODE:NAME[:COUNT],\n"
-         "                      other:NAME[:COUNT], full:NAME); repeatable\n"
-         "  --help, --version\n"
-         "\n"
-         "Exit codes: 0 installed, 1 error, 2 cancelled, 3 key script used up\n"
-         "(headless), 64 bad command line, 255 Ctrl-Break.\n";
+  std::string text =
+      "usage: floppy-install [OPTION]... [--] [WORD]...\n"
+      "Installs a game from its floppy disks, as INSTALL.CFG in the current\n"
+      "directory describes. Options begin with \"--\"; every other word belongs to\n"
+      "the DOS command line, and any WORD shows the start-up information box.\n"
+      "\n";
+  text += cli::OptionHelp(cli::OptionsOf(std::span<const Row>(kRows)));
+  text += "\nExit codes:\n";
+  for (const ExitCodeText& e : kExitCodes) {
+    const std::string code = std::to_string(e.code);
+    text += "  " + std::string(3 - code.size(), ' ') + code + "  " + e.meaning + "\n";
+  }
+  return text;
 }
 
 }  // namespace fi::driver

@@ -5,24 +5,33 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "platform/drive_map.hpp"
+#include "platform/faults.hpp"
+#include "unpack/pak_key.hpp"
 
 namespace fi::driver {
 
+// A key script as given: the script itself (--keys) or the name of the
+// file that holds it (--keys-file).
+struct KeyScriptSource {
+  bool fromFile = false;
+  std::string text;
+};
+
 struct Options {
-  std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR, in order
+  std::vector<platform::DriveOption> drives;  // in order: a letter again is the next disk
   bool headless = false;
   bool noDelay = false;
-  std::vector<std::string> keyScripts;  // --keys SEQ and the contents of --keys-file, in order
-  std::vector<std::string> keyFiles;    // --keys-file FILE, read by the driver
+  std::vector<KeyScriptSource> keyScripts;  // read one after the other, as given
   std::string snapshots;
   std::optional<std::uint16_t> pspSegment;
-  std::string pakKey;  // 64 hex digits, empty for the built-in key
-  std::vector<std::string> faults;
+  unpack::PakKey pakKey = unpack::kDefaultPakKey;
+  std::vector<platform::Fault> faults;
   bool help = false;
   bool version = false;
-  std::vector<std::string> dosWords;
+  std::vector<std::string> dosWords;  // the DOS command line, split as DOS split it
 };
 
 struct ParseResult {
@@ -31,6 +40,16 @@ struct ParseResult {
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// DOS saw one command line and split it into words at blanks and control
+// characters, so a host word may hold several DOS words, and an empty or
+// all-blank one holds none.
+std::vector<std::string> DosWords(const std::vector<std::string>& hostWords);
+
+// The contents of a --keys-file. Anything but a readable regular file is
+// refused with the reason in `error`: a FIFO would hang the start, a device
+// would never end.
+std::optional<std::string> ReadKeyScriptFile(const std::string& path, std::string& error);
 
 std::string UsageText();
 

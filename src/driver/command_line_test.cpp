@@ -1,46 +1,121 @@
 #include "driver/command_line.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-using fi::driver::ParseCommandLine;
+#include <filesystem>
+#include <fstream>
+
+namespace fi::driver {
+namespace {
+
+using Words = std::vector<std::string>;
 
 TEST(CommandLine, OptionsAndDosWords) {
-  const auto r = ParseCommandLine({"--drive", "A=disk1", "--drive=a=disk2", "x", "--headless", "--keys",
-                                   "<Enter>", "--psp-segment", "0x1200", "--fault", "0:*.DAT:2", "/V"});
+  const auto r =
+      ParseCommandLine({"--drive", "A=disk1", "--drive=a=disk2", "x", "--headless", "-h", "--keys", "<Enter>",
+                        "--psp-segment", "0x1200", "--fault", "0:*.DAT:2", "/V", "--", "--no-delay"});
   ASSERT_EQ(r.error, "");
   const auto& o = r.options;
   ASSERT_EQ(o.drives.size(), 2u);
-  EXPECT_EQ(o.drives[0], (std::pair<char, std::string>{'A', "disk1"}));
-  EXPECT_EQ(o.drives[1], (std::pair<char, std::string>{'A', "disk2"}));
+  EXPECT_EQ(o.drives[0].drive, 0);
+  EXPECT_EQ(o.drives[0].medium.filename(), "disk1");
+  EXPECT_EQ(o.drives[1].drive, 0);
+  EXPECT_EQ(o.drives[1].medium.filename(), "disk2");
   EXPECT_TRUE(o.headless);
   EXPECT_TRUE(o.noDelay);  // headless implies it
-  EXPECT_EQ(o.keyScripts, std::vector<std::string>{"<Enter>"});
   EXPECT_EQ(o.pspSegment, 0x1200);
-  EXPECT_EQ(o.faults, std::vector<std::string>{"0:*.DAT:2"});
-  EXPECT_EQ(o.dosWords, (std::vector<std::string>{"x", "/V"}));
+  ASSERT_EQ(o.faults.size(), 1u);
+  EXPECT_EQ(o.faults[0].name, "*.DAT");
+  // The installer has no short options: "-h" is a DOS word, and so is
+  // everything after "--".
+  EXPECT_EQ(o.dosWords, (Words{"x", "-h", "/V", "--no-delay"}));
 }
 
-TEST(CommandLine, RefusesBadInput) {
+TEST(CommandLine, KeyScriptsInTheOrderGiven) {
+  const auto r = ParseCommandLine(
+      {"--keys-file", "one.keys", "--keys=<Esc>", "--keys-file=two.keys", "--keys", "<Enter>"});
+  ASSERT_EQ(r.error, "");
+  std::string order;
+  for (const KeyScriptSource& k : r.options.keyScripts) order += (k.fromFile ? "file:" : "") + k.text + " ";
+  EXPECT_EQ(order, "file:one.keys <Esc> file:two.keys <Enter> ");
+}
+
+TEST(CommandLine, RefusesBadInputSayingWhy) {
   struct Case {
-    std::vector<std::string> args;
+    Words args;
+    std::string error;
   };
   const Case cases[] = {
-      {{"--drive"}},
-      {{"--drive", "AA"}},
-      {{"--drive", "1=x"}},
-      {{"--psp-segment", "70000"}},
-      {{"--psp-segment", "0x"}},
-      {{"--psp-segment", "12a"}},
-      {{"--bogus"}},
-      {{"--headless"}},
-      {{"--no-delay=1"}},
-      {{"--snapshots"}},
+      {{"--drive"}, "--drive needs L=MEDIUM"},
+      {{"--drive", "AA"}, "--drive needs L=MEDIUM, for example --drive A=disk1 (got 'AA')"},
+      {{"--drive", "1=x"}, "--drive needs L=MEDIUM, for example --drive A=disk1 (got '1=x')"},
+      {{"--psp-segment", "70000"}, "--psp-segment needs a number from 0 to 65535 (decimal or 0x hex)"},
+      {{"--psp-segment", "0x"}, "--psp-segment needs a number from 0 to 65535 (decimal or 0x hex)"},
+      {{"--psp-segment=12a"}, "--psp-segment needs a number from 0 to 65535 (decimal or 0x hex)"},
+      {{"--pak-key=12"}, "--pak-key needs exactly 64 hex digits"},
+      {{"--fault", "13:X"}, "--fault needs CODE:NAME[:COUNT], other:NAME[:COUNT] or full:NAME (got '13:X')"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--headless"}, "--headless needs a key script (--keys or --keys-file)"},
+      {{"--no-delay=1"}, "--no-delay takes no value"},
+      {{"--snapshots"}, "--snapshots needs FILE"},
+      {{"--keys-file="}, "--keys-file needs a file name"},
   };
-  for (const auto& c : cases) {
-    EXPECT_NE(ParseCommandLine(c.args).error, "") << c.args[0] << (c.args.size() > 1 ? " " + c.args[1] : "");
+  for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
+}
+
+TEST(CommandLine, EmptyAndBlankWordsAreNoDosWords) {
+  struct Case {
+    Words host;
+    Words dos;
+  };
+  const Case cases[] = {
+      {{""}, {}},
+      {{"   ", "\t", "\r\n"}, {}},
+      {{" x "}, {"x"}},
+      {{"a b", "c\td"}, {"a", "b", "c", "d"}},
+      {{"/?", "ä"}, {"/?", "ä"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosWords(c.host), c.dos) << c.host.size();
+  EXPECT_TRUE(ParseCommandLine({"", " "}).options.dosWords.empty());
+}
+
+TEST(CommandLine, KeyFilesMustBeReadableRegularFiles) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "key_files";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  std::ofstream(dir / "keys.txt") << "<Enter>\nJ";
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "keys.txt", dir / "link");
+
+  std::string why;
+  EXPECT_EQ(ReadKeyScriptFile((dir / "keys.txt").string(), why), "<Enter>\nJ");
+  EXPECT_EQ(ReadKeyScriptFile((dir / "link").string(), why), "<Enter>\nJ");
+  struct Case {
+    std::string path;
+    std::string why;
+  };
+  const Case refused[] = {
+      {(dir / "folder").string(), "is a directory, not a file"},
+      {(dir / "fifo").string(), "is a FIFO, not a regular file"},
+      {"/dev/zero", "is a device or socket, not a regular file"},
+      {(dir / "missing").string(), "No such file or directory"},
+  };
+  for (const auto& c : refused) {
+    why.clear();
+    EXPECT_EQ(ReadKeyScriptFile(c.path, why), std::nullopt) << c.path;
+    EXPECT_EQ(why, c.why) << c.path;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, HelpListsEveryOptionAndExitCode) {
+  const std::string help = UsageText();
+  for (const char* text : {"--drive L=MEDIUM", "--keys-file FILE", "--fault SPEC", "--version",
+                           " 64  bad host command line", "255  Ctrl-Break"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
   }
 }
 
-TEST(CommandLine, DecimalSegment) {
-  EXPECT_EQ(ParseCommandLine({"--psp-segment=4608"}).options.pspSegment, 4608);
-}
+}  // namespace
+}  // namespace fi::driver

@@ -3,16 +3,13 @@
 // catches ProgramEnd.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "driver/command_line.hpp"
 #include "driver/installer.hpp"
 #include "platform/host_dos.hpp"
 #include "platform/key_script.hpp"
 #include "platform/program_end.hpp"
-#include "unpack/pak_key.hpp"
 
 namespace {
 
@@ -43,47 +40,31 @@ int main(int argc, char** argv) {
   consoleOptions.headless = options.headless;
   consoleOptions.noDelay = options.noDelay;
   consoleOptions.snapshotPath = options.snapshots;
-  std::vector<std::string> scripts = options.keyScripts;
-  for (const auto& file : options.keyFiles) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Usage("cannot read key script " + file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    scripts.push_back(text.str());
-  }
-  for (const auto& text : scripts) {
+  for (const driver::KeyScriptSource& source : options.keyScripts) {
+    std::string text = source.text;
+    if (source.fromFile) {
+      std::string why;
+      auto contents = driver::ReadKeyScriptFile(source.text, why);
+      if (!contents) return Usage("--keys-file " + source.text + ": " + why);
+      text = std::move(*contents);
+    }
     const platform::KeyScript keys = platform::ParseKeyScript(text);
     if (!keys.ok()) {
-      return Usage("key script, character " + std::to_string(keys.position) + ": " + keys.error);
+      return Usage((source.fromFile ? "key script " + source.text : std::string("key script")) +
+                   ", character " + std::to_string(keys.position) + ": " + keys.error);
     }
     consoleOptions.keys.insert(consoleOptions.keys.end(), keys.keys.begin(), keys.keys.end());
   }
 
-  std::optional<unpack::PakKey> pakKey = unpack::kDefaultPakKey;
-  if (!options.pakKey.empty()) {
-    pakKey = unpack::ParseKeyHex(options.pakKey);
-    if (!pakKey) return Usage("--pak-key needs exactly 64 hex digits");
-  }
-
-  std::vector<platform::DriveOption> drives;
-  for (const auto& [letter, folder] : options.drives) {
-    auto drive = platform::ParseDriveOption(std::string(1, letter) + "=" + folder);
-    if (!drive) return Usage("bad --drive " + std::string(1, letter) + "=" + folder);
-    drives.push_back(*drive);
-  }
   std::error_code ec;
   const auto here = std::filesystem::current_path(ec);
   auto setup = platform::BuildDefaultDriveConfig(
-      drives, here, platform::DefaultDriveC([](const char* name) -> std::optional<std::string> {
+      options.drives, here, platform::DefaultDriveC([](const char* name) -> std::optional<std::string> {
         const char* v = std::getenv(name);
         return v ? std::optional<std::string>(v) : std::nullopt;
       }));
   platform::HostDosConfig config = platform::MakeHostDosConfig(std::move(setup));
-  for (const auto& spec : options.faults) {
-    auto fault = platform::ParseFaultSpec(spec);
-    if (!fault) return Usage("bad --fault " + spec);
-    config.faults.push_back(*fault);
-  }
+  config.faults = options.faults;
   if (options.pspSegment) config.pspSegment = *options.pspSegment;
 
   platform::HostDos dos(std::move(config));
@@ -94,7 +75,7 @@ int main(int argc, char** argv) {
   {
     platform::Console console(*backend);
     driver::Installer installer(dos, console, options.noDelay, options.dosWords);
-    installer.state().pakKey = *pakKey;
+    installer.state().pakKey = options.pakKey;
     try {
       installer.Run();
     } catch (const ProgramEnd& end) {
