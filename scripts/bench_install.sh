@@ -92,5 +92,5 @@ rm -rf "$work/install-C" && mkdir -p "$work/install-C"
 (cd "$dist/disk1" && /usr/bin/time -f %M -o "$work/mem" "$installer" --headless --keys "$keys" --drive A=. \
   --drive A=../disk2 --drive A=../disk3 --drive C="$work/install-C") >/dev/null 2>&1 || true
 inst_kb=$(tail -1 "$work/mem")
-/usr/bin/time -f %M -o "$work/mem" "$pak" extract -q "$dist/disk1/TEIL1.PAK" -d "$work/extract" >/dev/null 2>&1 || true
+/usr/bin/time -f %M -o "$work/mem" "$pak" extract -q -o "$dist/disk1/TEIL1.PAK" -d "$work/extract" >/dev/null 2>&1 || true
 echo "  peak resident memory, KB: installer $inst_kb, floppy-pak extract $(tail -1 "$work/mem")"

@@ -72,8 +72,8 @@ TEST_F(PackProgressTest, ProgressLineIsClearedBeforeEveryMemberLineAndAtTheEnd) 
   const std::size_t second = r.screen.find(clear + "[2/2] ZWEI.TXT ");
   ASSERT_NE(first, std::string::npos) << r.screen;
   ASSERT_NE(second, std::string::npos) << r.screen;
-  const std::size_t line1 = r.screen.find("  EINS.TXT  method ");
-  const std::size_t line2 = r.screen.find("  ZWEI.TXT  method ");
+  const std::size_t line1 = r.screen.find("  EINS.TXT  ");
+  const std::size_t line2 = r.screen.find("  ZWEI.TXT  ");
   ASSERT_NE(line1, std::string::npos);
   ASSERT_NE(line2, std::string::npos);
   EXPECT_LT(first, line1);
@@ -93,7 +93,7 @@ TEST_F(PackProgressTest, NoProgressWhenQuietOrWhenStderrIsNoTerminal) {
   const auto piped = fi::e2e::Run(FI_PAK, dir_, {"create", "Y.PAK", "EINS.TXT", "ZWEI.TXT"});
   ASSERT_EQ(piped.exitCode, 0) << piped.err;
   EXPECT_EQ(piped.err, "");
-  EXPECT_NE(piped.out.find("  ZWEI.TXT  method "), std::string::npos);
+  EXPECT_NE(piped.out.find("  ZWEI.TXT  "), std::string::npos);
 }
 
 }  // namespace

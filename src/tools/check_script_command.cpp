@@ -8,23 +8,12 @@
 #include "platform/dos_names.hpp"
 #include "tools/check_script.hpp"
 #include "tools/commands.hpp"
-#include "unpack/pak_key.hpp"
 
 namespace fi::tools {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kClean = 0;
-constexpr int kFindings = 1;
-constexpr int kUsage = 64;
-
-constexpr const char* kUsageText =
-    "usage: floppy-pak [--key HEX] [--plain] [-q] check-script [DIR] [--disk DIR]...\n"
-    "  DIR          the folder holding INSTALL.CFG (default: the current folder)\n"
-    "  --disk DIR   a folder of a distribution disk; repeatable. The files and archives\n"
-    "               of the DISK: section are looked for there and the archives tested\n";
 
 // INSTALL.CFG as the installer finds it: the DOS name, whatever case the
 // host gives it.
@@ -38,46 +27,27 @@ std::optional<fs::path> FindInstallCfg(const fs::path& folder) {
 
 }  // namespace
 
-int CheckScriptCommand(const Args& args, std::ostream& out, std::ostream& err) {
+int CheckScriptCommand(const PakOptions& pak, PakIo io) {
   CheckOptions options;
-  std::optional<std::string> dir;
-  bool quiet = false;
-  bool plain = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--disk" || a == "--key") {
-      if (i + 1 >= args.size()) return err << "floppy-pak: " << a << " needs a value\n" << kUsageText, kUsage;
-      const std::string& value = args[++i];
-      if (a == "--disk") {
-        options.disks.emplace_back(value);
-      } else {
-        const auto key = unpack::ParseKeyHex(value);
-        if (!key) return err << "floppy-pak: --key needs 64 hex digits\n", kUsage;
-        options.key = *key;
-      }
-    } else if (a == "--plain") {
-      plain = true;
-    } else if (a == "-q") {
-      quiet = true;
-    } else if (a.starts_with("-") || dir) {
-      return err << "floppy-pak: check-script: unexpected " << a << "\n" << kUsageText, kUsage;
-    } else {
-      dir = a;
-    }
-  }
-  if (plain) options.key = unpack::kPlainKey;
+  options.disks.assign(pak.disks.begin(), pak.disks.end());
+  options.key = pak.key;
+  const bool quiet = pak.quiet;
+  const std::optional<std::string> dir =
+      pak.operands.empty() ? std::nullopt : std::optional<std::string>(pak.operands.front());
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
 
   const fs::path folder = dir.value_or(".");
   std::error_code ec;
   for (const auto& disk : options.disks) {
     if (!fs::is_directory(disk, ec))
-      return err << "floppy-pak: " << disk.string() << ": not a folder\n", kFindings;
+      return err << "floppy-pak: " << disk.string() << ": not a folder\n", kPakFailed;
   }
   const auto file = FindInstallCfg(folder);
-  if (!file) return err << "floppy-pak: " << folder.string() << ": no INSTALL.CFG\n", kFindings;
+  if (!file) return err << "floppy-pak: " << folder.string() << ": no INSTALL.CFG\n", kPakFailed;
   std::ifstream in(*file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return err << "floppy-pak: " << file->string() << ": cannot read\n", kFindings;
+  if (in.bad()) return err << "floppy-pak: " << file->string() << ": cannot read\n", kPakFailed;
 
   std::size_t errors = 0;
   std::size_t warnings = 0;
@@ -89,7 +59,7 @@ int CheckScriptCommand(const Args& args, std::ostream& out, std::ostream& err) {
     out << "INSTALL.CFG: " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
         << (warnings == 1 ? " warning" : " warnings") << "\n";
   }
-  return errors + warnings == 0 ? kClean : kFindings;
+  return errors + warnings == 0 ? kPakOk : kPakFailed;
 }
 
 }  // namespace fi::tools

@@ -1,16 +1,53 @@
 #pragma once
-// The subcommands of floppy-pak. Each takes the words after its name and
-// returns the exit code: 0 success, 1 a damaged archive or failed operation,
-// 64 a usage error.
+// The commands of floppy-pak. The dispatcher (pak_commands.cpp) reads the
+// command line once, through the option table, and hands each command the
+// options and operands that apply to it.
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pack/encode.hpp"
+#include "unpack/pak_key.hpp"
+
 namespace fi::tools {
 
-using Args = std::vector<std::string>;
+// floppy-pak's exit codes.
+enum PakExit : int {
+  kPakOk = 0,
+  kPakFailed = 1,  // a damaged archive or a failed operation
+  kPakUsage = 64,  // a bad command line
+};
 
-int CreateCommand(const Args& args, std::ostream& out, std::ostream& err);
-int CheckScriptCommand(const Args& args, std::ostream& out, std::ostream& err);
+struct PakOptions {
+  unpack::PakKey key = unpack::kDefaultPakKey;  // the one to use: all zeros with --plain
+  bool keyGiven = false;                        // --key
+  bool plain = false;                           // --plain
+  bool quiet = false;                           // -q
+  bool verbose = false;                         // -v
+  std::optional<std::string> dir;               // extract -d
+  bool overwrite = false;                       // extract -o
+  bool skipExisting = false;                    // extract -n
+  pack::Method method = pack::Method::kBest;    // create -m
+  unsigned threads = 0;                         // create -j; 0: one per processor core
+  std::vector<std::string> disks;               // check-script --disk
+  std::vector<std::string> operands;            // the words after the command
+};
+
+// Where a command writes. `terminal` says stderr is a terminal, which
+// switches the progress line on (unless -q).
+struct PakIo {
+  std::ostream& out;
+  std::ostream& err;
+  bool terminal = false;
+};
+
+int ListCommand(const PakOptions& options, PakIo io);
+int TestCommand(const PakOptions& options, PakIo io);
+int ExtractCommand(const PakOptions& options, PakIo io);
+int CreateCommand(const PakOptions& options, PakIo io);
+int ScrambleCommand(const PakOptions& options, PakIo io);
+int UnscrambleCommand(const PakOptions& options, PakIo io);
+int CheckScriptCommand(const PakOptions& options, PakIo io);
 
 }  // namespace fi::tools

@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,11 @@
 #include "pack/encode.hpp"
 #include "pack/packer.hpp"
 #include "pack/pak_writer.hpp"
+#include "tools/archive_probe.hpp"
 #include "tools/commands.hpp"
+#include "tools/method_names.hpp"
+#include "tools/progress_line.hpp"
+#include "tools/replacing_file.hpp"
 #include "unpack/pak_key.hpp"
 
 namespace fi::tools {
@@ -26,16 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 64;
-
-constexpr const char* kUsageLine =
-    "usage: floppy-pak create ARCHIVE [-m METHOD] [-j THREADS] [--key HEX | --plain] [-q] FILE...\n"
-    "methods: store shrink reduce1 reduce2 reduce3 reduce4 implode implode-4k implode-8k\n"
-    "         implode-4k-lit implode-8k-lit best (default)\n"
-    "-j: threads packing at once (default: one per processor core)\n";
-
 struct Options {
   std::string archive;
   std::vector<std::string> files;
@@ -43,6 +39,7 @@ struct Options {
   std::optional<unpack::PakKey> key = unpack::kDefaultPakKey;
   unsigned threads = 0;  // 0: one per core
   bool quiet = false;
+  bool progress = false;  // on a terminal's stderr
 };
 
 struct Source {
@@ -83,22 +80,6 @@ class FileInput final : public pack::Input {
   int fd_ = -1;
 };
 
-constexpr unsigned kMaxThreads = 256;
-
-std::optional<unsigned> ParseThreads(const std::string& text) {
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  const unsigned n = static_cast<unsigned>(std::stoul(text));
-  if (n < 1 || n > kMaxThreads) return std::nullopt;
-  return n;
-}
-
-int Usage(std::ostream& err, const std::string& why) {
-  err << "floppy-pak create: " << why << "\n" << kUsageLine;
-  return kUsage;
-}
-
 pack::DosStamp StampOf(const fs::path& path) {
   std::error_code ec;
   const auto written = fs::last_write_time(path, ec);
@@ -112,43 +93,32 @@ pack::DosStamp StampOf(const fs::path& path) {
                           local.tm_sec);
 }
 
-// The progress line on a terminal: the member being packed and how far it
-// is, overwritten in place and cleared before any other line is written.
+// The member being packed and how far it is, on the progress line, which is
+// cleared before each member's line is written.
 class CreateListener final : public pack::PackListener {
  public:
-  CreateListener(const std::vector<Source>& sources, bool quiet, bool progress, std::ostream& out,
-                 std::ostream& err)
-      : sources_(sources), quiet_(quiet), progress_(progress), out_(out), err_(err) {}
+  CreateListener(const std::vector<Source>& sources, bool quiet, ProgressLine& progress, std::ostream& out)
+      : sources_(sources), quiet_(quiet), progress_(progress), out_(out) {}
 
   void Progress(std::size_t index, double fraction) override {
-    if (!progress_) return;
-    err_ << "\r\x1b[K[" << index + 1 << "/" << sources_.size() << "] " << sources_[index].name << " "
-         << static_cast<int>(fraction * 100) << "%" << std::flush;
-    shown_ = true;
+    progress_.Show("[" + std::to_string(index + 1) + "/" + std::to_string(sources_.size()) + "] " +
+                   sources_[index].name + " " + std::to_string(static_cast<int>(fraction * 100)) + "%");
   }
 
   void Written(std::size_t /*index*/, const pack::MemberRecord& m) override {
-    Clear();
+    progress_.Clear();
     if (!quiet_) {
-      out_ << "  " << m.name << "  method " << m.method << "  " << m.size << " -> " << m.compressedSize
-           << "\n"
+      out_ << "  " << m.name << "  " << StoredMethodName(m.method, m.flags) << "  " << m.size << " -> "
+           << m.compressedSize << "\n"
            << std::flush;
     }
-  }
-
-  void Clear() {
-    if (!shown_) return;
-    err_ << "\r\x1b[K" << std::flush;
-    shown_ = false;
   }
 
  private:
   const std::vector<Source>& sources_;
   bool quiet_;
-  bool progress_;
+  ProgressLine& progress_;
   std::ostream& out_;
-  std::ostream& err_;
-  bool shown_ = false;
 };
 
 // Every file is checked before anything is written, so a refused name never
@@ -178,108 +148,77 @@ std::vector<Source> CheckSources(const std::vector<std::string>& files) {
   return sources;
 }
 
+// An existing file of the archive's name is replaced only when it is an
+// archive itself (or empty).
+void CheckTarget(const Options& options) {
+  if (MayReplaceWithArchive(options.archive, options.key.value_or(unpack::kPlainKey))) return;
+  std::error_code ec;
+  if (fs::exists(options.archive, ec) && !fs::is_regular_file(options.archive, ec)) {
+    throw pack::PackError(options.archive + ": not a regular file, so no archive can be written there");
+  }
+  throw pack::PackError(options.archive +
+                        " exists and is not an archive (under this key): not overwritten. The archive "
+                        "comes first: floppy-pak create ARCHIVE FILE...");
+}
+
 void WriteArchive(const Options& options, const std::vector<Source>& sources, std::ostream& out,
                   std::ostream& err) {
-  const fs::path target(options.archive);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // Written under a temporary name beside the target and renamed at the end:
   // a failure leaves any earlier archive of that name as it was.
-  std::string temp = (folder / ".floppy-pak-XXXXXX").string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) throw pack::PackError(options.archive + ": cannot be created");
-  close(fd);
-  const bool progress = !options.quiet && &err == &std::cerr && isatty(STDERR_FILENO) != 0;
-  CreateListener listener(sources, options.quiet, progress, out, err);
-  try {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (!file) throw pack::PackError(options.archive + ": cannot be created");
-    pack::PakWriter writer(file, options.key);
-    std::vector<pack::MemberSource> members;
-    members.reserve(sources.size());
-    for (const Source& s : sources) {
-      members.push_back(
-          {s.name, s.stamp, s.size, [path = s.path] { return std::make_unique<FileInput>(path); }});
-    }
-    const unsigned cores = std::thread::hardware_concurrency();
-    pack::PackMembers(members, {options.method, options.threads > 0 ? options.threads : std::max(1U, cores)},
-                      writer, listener);
-    writer.Finish();
-    file.close();
-    if (!file) throw pack::PackError(options.archive + ": write error");
-    listener.Clear();
-    // mkstemp makes the file private; an archive is as readable as any other.
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(temp.c_str(), 0666 & ~mask);
-    fs::rename(temp, target);
-  } catch (...) {
-    listener.Clear();
-    std::error_code ec;
-    fs::remove(temp, ec);
-    throw;
+  ReplacingFile target(options.archive);
+  if (!target.ok()) throw pack::PackError(options.archive + ": cannot be created: " + target.error());
+  target.CloseStream();
+  ProgressLine progress(err, options.progress);
+  CreateListener listener(sources, options.quiet, progress, out);
+  std::ofstream file(target.temporary(), std::ios::binary | std::ios::trunc);
+  if (!file) throw pack::PackError(options.archive + ": cannot be created");
+  pack::PakWriter writer(file, options.key);
+  std::vector<pack::MemberSource> members;
+  members.reserve(sources.size());
+  for (const Source& s : sources) {
+    members.push_back(
+        {s.name, s.stamp, s.size, [path = s.path] { return std::make_unique<FileInput>(path); }});
   }
+  const unsigned cores = std::thread::hardware_concurrency();
+  pack::PackMembers(members, {options.method, options.threads > 0 ? options.threads : std::max(1U, cores)},
+                    writer, listener);
+  writer.Finish();
+  file.close();
+  if (!file) throw pack::PackError(options.archive + ": cannot be written: " + std::strerror(errno));
+  progress.Clear();
+  if (!target.Commit()) throw pack::PackError(options.archive + ": " + target.error());
 }
 
 }  // namespace
 
-int CreateCommand(const Args& args, std::ostream& out, std::ostream& err) {
+int CreateCommand(const PakOptions& pak, PakIo io) {
   Options options;
-  bool plain = false;
-  bool keyed = false;
-  bool optionsEnd = false;
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsEnd || a.empty() || a[0] != '-' || a == "-") {
-      words.push_back(a);
-    } else if (a == "--") {
-      optionsEnd = true;
-    } else if (a == "-m" || a == "--key" || a == "-j") {
-      if (i + 1 >= args.size()) return Usage(err, a + " needs a value");
-      const std::string& value = args[++i];
-      if (a == "-j") {
-        const auto threads = ParseThreads(value);
-        if (!threads)
-          return Usage(err, "-j needs a number of threads from 1 to " + std::to_string(kMaxThreads));
-        options.threads = *threads;
-      } else if (a == "-m") {
-        const auto method = pack::ParseMethod(value);
-        if (!method) return Usage(err, "unknown method \"" + value + "\"");
-        options.method = *method;
-      } else {
-        const auto key = unpack::ParseKeyHex(value);
-        if (!key) return Usage(err, "--key needs 64 hex digits");
-        options.key = *key;
-        keyed = true;
-      }
-    } else if (a == "--plain") {
-      plain = true;
-    } else if (a == "-q") {
-      options.quiet = true;
-    } else {
-      return Usage(err, "unknown option " + a);
-    }
-  }
-  if (plain && keyed) return Usage(err, "--plain and --key exclude each other");
-  if (plain) options.key.reset();
-  if (words.size() < 2) return Usage(err, words.empty() ? "no archive given" : "no files given");
-  options.archive = words.front();
-  options.files.assign(words.begin() + 1, words.end());
+  options.method = pak.method;
+  if (pak.plain) options.key.reset();
+  if (pak.keyGiven) options.key = pak.key;
+  options.threads = pak.threads;
+  options.quiet = pak.quiet;
+  options.progress = io.terminal && !pak.quiet;
+  options.archive = pak.operands.front();
+  options.files.assign(pak.operands.begin() + 1, pak.operands.end());
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
 
   try {
+    CheckTarget(options);
     const std::vector<Source> sources = CheckSources(options.files);
     WriteArchive(options, sources, out, err);
   } catch (const pack::PackError& e) {
     err << "floppy-pak create: " << e.what() << "\n";
-    return kFailed;
+    return kPakFailed;
   } catch (const fs::filesystem_error& e) {
     err << "floppy-pak create: " << e.what() << "\n";
-    return kFailed;
+    return kPakFailed;
   } catch (const std::bad_alloc&) {
     err << "floppy-pak create: not enough memory\n";
-    return kFailed;
+    return kPakFailed;
   }
-  return kOk;
+  return kPakOk;
 }
 
 }  // namespace fi::tools

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/commands.hpp"
+#include "tools/pak_commands.hpp"
 #include "unpack/pak_key.hpp"
 
 namespace fi::tools {
@@ -25,7 +25,10 @@ class CreateCommandTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << content;
     return (dir_ / name).string();
   }
-  int Run(const Args& args) { return CreateCommand(args, out_, err_); }
+  int Run(Args args) {
+    args.insert(args.begin(), "create");
+    return RunFloppyPak(args, out_, err_, false);
+  }
   std::string Read(const std::string& name) {
     std::ifstream in(dir_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

@@ -1,256 +1,229 @@
 #include "tools/pak_commands.hpp"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iomanip>
-#include <optional>
 #include <ostream>
-#include <vector>
+#include <span>
 
-#include "unpack/host_streams.hpp"
-#include "unpack/name_match.hpp"
-#include "unpack/pak_key.hpp"
-#include "unpack/pak_reader.hpp"
+#include "cli/option_table.hpp"
+#include "tools/commands.hpp"
 
 namespace fi::tools {
 
 namespace {
 
-using unpack::Status;
-
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 64;
-
-constexpr const char* kUsageText =
-    "usage: floppy-pak [--key HEX] [--plain] [-q] COMMAND ...\n"
-    "  list ARCHIVE               members: name, method, sizes, CRC-32, date and time\n"
-    "  test ARCHIVE               decode every member and check its CRC-32\n"
-    "  extract ARCHIVE [-d DIR]   extract as the installer does\n"
-    "  create ARCHIVE [-m METHOD] FILE...\n"
-    "  scramble IN OUT            ZIP to PAK\n"
-    "  unscramble IN OUT          PAK to ZIP\n"
-    "  check-script [DIR] [--disk DIR]...\n"
-    "                             check an INSTALL.CFG and the files and archives it names\n"
-    "options:\n"
-    "  --key HEX   the 32-byte archive key as 64 hex digits (default: the built-in key)\n"
-    "  --plain     read an unscrambled ZIP\n"
-    "  -q          quiet\n";
-
-struct Options {
-  unpack::PakKey key = unpack::kDefaultPakKey;
-  bool quiet = false;
-  bool terminal = false;
-  std::optional<std::string> dir;
-  std::vector<std::string> operands;
+// The commands as bits, for the scope of each option.
+enum CommandBit : std::uint32_t {
+  kList = 1U << 0,
+  kTest = 1U << 1,
+  kExtract = 1U << 2,
+  kCreate = 1U << 3,
+  kScramble = 1U << 4,
+  kUnscramble = 1U << 5,
+  kCheckScript = 1U << 6,
 };
 
-const char* MethodName(std::uint16_t method, std::uint16_t flags) {
-  switch (method) {
-    case 0:
-      return "store";
-    case 1:
-      return "shrink";
-    case 2:
-      return "reduce1";
-    case 3:
-      return "reduce2";
-    case 4:
-      return "reduce3";
-    case 5:
-      return "reduce4";
-    case 6:
-      switch (flags & 6) {
-        case 0:
-          return "implode-4k";
-        case 2:
-          return "implode-8k";
-        case 4:
-          return "implode-4k-lit";
-        default:
-          return "implode-8k-lit";
-      }
-    default:
-      return "unknown";
-  }
-}
-
-// Member lines on stdout; a progress bar on a terminal's stderr.
-class Progress final : public unpack::ExtractObserver {
- public:
-  Progress(const Options& o, std::ostream& out, std::ostream& err, const char* verb)
-      : o_(o), out_(out), err_(err), verb_(verb) {}
-  void MemberStart(const unpack::LocalHeader& h) override {
-    current_ = h.name;
-    blocks_ = 0;
-    if (o_.terminal && !o_.quiet) err_ << "\r" << verb_ << " " << h.name << " " << std::flush;
-  }
-  void ProgressBlock() override {
-    // Members under 400 bytes may give up to 39 blocks; the bar keeps to 20.
-    if (o_.terminal && !o_.quiet && blocks_++ < 20) err_ << '#' << std::flush;
-  }
-  void MemberDone(const unpack::LocalHeader& h) override {
-    if (o_.terminal && !o_.quiet) err_ << "\r\033[K";
-    if (!o_.quiet) out_ << verb_ << " " << h.name << ": CRC OK\n";
-  }
-  const std::string& current() const { return current_; }
-  void EndLine() {
-    if (o_.terminal && !o_.quiet && !current_.empty()) err_ << "\r\033[K";
-  }
-
- private:
-  const Options& o_;
-  std::ostream& out_;
-  std::ostream& err_;
-  const char* verb_;
-  std::string current_;
-  int blocks_ = 0;
+struct Command {
+  std::string_view name;
+  CommandBit bit;
+  std::string_view synopsis;  // its operands
+  std::string_view summary;
+  int (*run)(const PakOptions&, PakIo);
 };
 
-int Report(Status status, const std::string& archive, const std::string& member, std::ostream& err) {
-  if (status == Status::kOk) return kOk;
-  err << "floppy-pak: " << archive << ": ";
-  if (!member.empty()) err << member << ": ";
-  err << unpack::StatusName(status) << "\n";
-  return kFailed;
-}
-
-struct Buffers {
-  std::vector<std::uint8_t> in = std::vector<std::uint8_t>(unpack::kIoBufferSize);
-  std::vector<std::uint8_t> out = std::vector<std::uint8_t>(unpack::kIoBufferSize);
-  unpack::IoBuffers spans() {
-    return {std::span<std::uint8_t, unpack::kIoBufferSize>(in.data(), unpack::kIoBufferSize),
-            std::span<std::uint8_t, unpack::kIoBufferSize>(out.data(), unpack::kIoBufferSize)};
-  }
+constexpr Command kCommands[] = {
+    {"list", kList, "ARCHIVE", "list the members: sizes, ratio, date, CRC-32, name", ListCommand},
+    {"test", kTest, "ARCHIVE", "decode every member and check its CRC-32", TestCommand},
+    {"extract", kExtract, "ARCHIVE [MEMBER-PATTERN...]",
+     "extract the members the installer would, or those the DOS wildcards name", ExtractCommand},
+    {"create", kCreate, "ARCHIVE FILE...", "pack the files into a new archive", CreateCommand},
+    {"scramble", kScramble, "IN OUT", "scramble a ZIP into a PAK archive", ScrambleCommand},
+    {"unscramble", kUnscramble, "IN OUT", "unscramble a PAK archive into a ZIP", UnscrambleCommand},
+    {"check-script", kCheckScript, "[DIR]",
+     "check the INSTALL.CFG in DIR and the files and archives it names", CheckScriptCommand},
 };
 
-int List(const Options& o, std::ostream& out, std::ostream& err) {
-  if (o.operands.size() != 1) return err << kUsageText, kUsage;
-  const std::string& archive = o.operands[0];
-  auto input = unpack::HostArchiveInput::Open(archive);
-  if (!input) return Report(Status::kOpenFailed, archive, {}, err);
-  Buffers buffers;
-  unpack::ArchiveReader reader(*input, o.key, buffers.spans().input);
-  unpack::LocalHeader h;
-  Status status = Status::kOk;
-  while (reader.ReadLocalHeader(h, status)) {
-    const auto flags = out.flags();
-    out << std::left << std::setw(16) << h.name << std::right << " " << std::setw(14)
-        << MethodName(h.method, h.flags) << " " << std::setw(10) << h.compressedSize << " " << std::setw(10)
-        << h.uncompressedSize << " " << std::hex << std::uppercase << std::setfill('0') << std::setw(8)
-        << h.crc32 << std::dec << std::setfill('0') << " " << std::setw(4) << (h.date >> 9) + 1980 << "-"
-        << std::setw(2) << ((h.date >> 5) & 0x0F) << "-" << std::setw(2) << (h.date & 0x1F) << " "
-        << std::setw(2) << (h.time >> 11) << ":" << std::setw(2) << ((h.time >> 5) & 0x3F) << ":"
-        << std::setw(2) << (h.time & 0x1F) * 2 << std::setfill(' ') << "\n";
-    out.flags(flags);
-    status = reader.SkipArchiveBytes(static_cast<std::uint32_t>(h.compressedSize));
-    if (status != Status::kOk) break;
+constexpr std::uint32_t kReadsArchives = kList | kTest | kExtract | kCheckScript;
+
+// Set while reading the command line, checked once it is read.
+struct Request {
+  PakOptions options;
+  bool help = false;
+  bool version = false;
+};
+
+using Row = cli::Row<Request>;
+
+const Row kRows[] = {
+    {{"key", 0, "HEX", "the archive key as 64 hex digits (default: the built-in)",
+      kReadsArchives | kCreate | kScramble | kUnscramble},
+     [](Request& r, const std::string& v) -> std::string {
+       const auto key = unpack::ParseKeyHex(v);
+       if (!key) return "--key needs exactly 64 hex digits";
+       r.options.key = *key;
+       r.options.keyGiven = true;
+       return {};
+     }},
+    {{"plain", 0, "", "an unscrambled ZIP: no key", kReadsArchives | kCreate},
+     [](Request& r, const std::string&) -> std::string {
+       r.options.plain = true;
+       return {};
+     }},
+    {{"", 'q', "", "quiet: no member lines and no progress", kTest | kExtract | kCreate | kCheckScript},
+     [](Request& r, const std::string&) -> std::string {
+       r.options.quiet = true;
+       return {};
+     }},
+    {{"", 'v', "", "verbose: the method's parameters of each member", kList},
+     [](Request& r, const std::string&) -> std::string {
+       r.options.verbose = true;
+       return {};
+     }},
+    {{"", 'd', "DIR", "extract into DIR, made when missing (default: .)", kExtract},
+     [](Request& r, const std::string& v) -> std::string {
+       if (v.empty()) return "-d needs a folder name";
+       r.options.dir = v;
+       return {};
+     }},
+    {{"", 'o', "", "overwrite existing files", kExtract},
+     [](Request& r, const std::string&) -> std::string {
+       r.options.overwrite = true;
+       return {};
+     }},
+    {{"", 'n', "", "never overwrite: skip members whose file exists", kExtract},
+     [](Request& r, const std::string&) -> std::string {
+       r.options.skipExisting = true;
+       return {};
+     }},
+    {{"", 'm', "METHOD", "the packing method (default: best)", kCreate},
+     [](Request& r, const std::string& v) -> std::string {
+       const auto method = pack::ParseMethod(v);
+       if (!method) return "unknown method '" + v + "' (floppy-pak create --help lists them)";
+       r.options.method = *method;
+       return {};
+     }},
+    {{"", 'j', "THREADS", "threads packing at once (default: one per processor core)", kCreate},
+     [](Request& r, const std::string& v) -> std::string {
+       constexpr unsigned kMaxThreads = 256;
+       if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos ||
+           std::stoul(v) < 1 || std::stoul(v) > kMaxThreads) {
+         return "-j needs a number of threads from 1 to " + std::to_string(kMaxThreads);
+       }
+       r.options.threads = static_cast<unsigned>(std::stoul(v));
+       return {};
+     }},
+    {{"disk", 0, "DIR", "a folder of a distribution disk; repeatable", kCheckScript},
+     [](Request& r, const std::string& v) -> std::string {
+       if (v.empty()) return "--disk needs a folder name";
+       r.options.disks.push_back(v);
+       return {};
+     }},
+    {{"help", 'h', "", "show the help (of a command) and exit"},
+     [](Request& r, const std::string&) -> std::string {
+       r.help = true;
+       return {};
+     }},
+    {{"version", 0, "", "show the version and exit"},
+     [](Request& r, const std::string&) -> std::string {
+       r.version = true;
+       return {};
+     }},
+};
+
+constexpr const char* kExitCodesText =
+    "Exit codes:\n"
+    "    0  success\n"
+    "    1  a damaged archive or a failed operation\n"
+    "   64  bad command line\n";
+
+std::string MethodList() {
+  std::string text = "Methods:";
+  for (int m = static_cast<int>(pack::Method::kStore); m <= static_cast<int>(pack::Method::kBest); ++m) {
+    text += " " + std::string(pack::MethodName(static_cast<pack::Method>(m)));
   }
-  return Report(status, archive, {}, err);
+  return text +
+         "\n  (implode: the smallest of the four implode variants; best: the smallest\n"
+         "  of everything, stored when nothing is smaller)\n";
 }
 
-int Walk(const Options& o, std::ostream& out, std::ostream& err, bool extract) {
-  if (o.operands.size() != 1 || (!extract && o.dir)) return err << kUsageText, kUsage;
-  const std::string& archive = o.operands[0];
-  auto input = unpack::HostArchiveInput::Open(archive);
-  if (!input) return Report(Status::kOpenFailed, archive, {}, err);
-  Buffers buffers;
-  unpack::HeapTableMemory memory;
-  Progress progress(o, out, err, extract ? "extract" : "test");
-  Status status;
-  if (extract) {
-    const std::filesystem::path dir = o.dir.value_or(".");
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) {
-      err << "floppy-pak: " << dir.string() << ": not a folder\n";
-      return kFailed;
-    }
-    unpack::HostOutputFiles files(dir);
-    // The installer's selection: members in the current directory only.
-    status = unpack::WalkArchive(
-        *input, o.key, buffers.spans(), files, memory, progress,
-        [](const std::string& name) { return unpack::NameMatchesPattern("*.*", name, 'C', "\\"); });
-  } else {
-    unpack::DiscardOutputFiles files;
-    status = unpack::WalkArchive(*input, o.key, buffers.spans(), files, memory, progress,
-                                 [](const std::string&) { return true; });
+std::string GeneralHelp(std::span<const cli::Option> table) {
+  std::string text =
+      "usage: floppy-pak COMMAND [OPTION]... OPERAND...\n"
+      "Lists, tests, extracts and creates the PAK archives of floppy-install,\n"
+      "and checks install scripts.\n\nCommands:\n";
+  for (const Command& c : kCommands) {
+    const std::string left = std::string(c.name) + " " + std::string(c.synopsis);
+    text += "  " + left + "\n      " + std::string(c.summary) + "\n";
   }
-  progress.EndLine();
-  return Report(status, archive, status == Status::kOk ? std::string() : progress.current(), err);
+  text += "\nOptions (each command takes those that apply: floppy-pak COMMAND --help):\n";
+  text += cli::OptionHelp(table);
+  return text + "\n" + kExitCodesText;
 }
 
-int Scramble(const Options& o, std::ostream& err) {
-  if (o.operands.size() != 2) return err << kUsageText, kUsage;
-  std::ifstream in(o.operands[0], std::ios::binary);
-  if (!in) return err << "floppy-pak: " << o.operands[0] << ": cannot open\n", kFailed;
-  std::ofstream outFile(o.operands[1], std::ios::binary | std::ios::trunc);
-  if (!outFile) return err << "floppy-pak: " << o.operands[1] << ": cannot create\n", kFailed;
-  std::vector<std::uint8_t> block(unpack::kIoBufferSize);
-  std::uint64_t offset = 0;
-  while (in) {
-    in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    const auto n = static_cast<std::size_t>(in.gcount());
-    if (n == 0) break;
-    unpack::ScrambleBytes(std::span(block.data(), n), offset, o.key);
-    outFile.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
-    offset += n;
-  }
-  outFile.flush();
-  if (in.bad() || !outFile) return err << "floppy-pak: " << o.operands[1] << ": write failed\n", kFailed;
-  return kOk;
+std::string CommandHelp(std::span<const cli::Option> table, const Command& c) {
+  std::string text = "usage: floppy-pak " + std::string(c.name) + " [OPTION]... " + std::string(c.synopsis) +
+                     "\n" + std::string(c.summary) + "\n\nOptions:\n";
+  text += cli::OptionHelp(table, c.bit);
+  if (c.bit == kCreate) text += "\n" + MethodList();
+  return text + "\n" + kExitCodesText;
+}
+
+int UsageError(std::ostream& err, const std::string& message, const Command* command) {
+  err << "floppy-pak: " << message << "\n"
+      << "Try 'floppy-pak " << (command != nullptr ? std::string(command->name) + " " : std::string())
+      << "--help'.\n";
+  return kPakUsage;
 }
 
 }  // namespace
 
 int RunFloppyPak(const Args& args, std::ostream& out, std::ostream& err, bool terminal) {
-  Options o;
-  o.terminal = terminal;
-  std::string command;
-  Args rest;  // what create and check-script get, in the order given
-  bool plain = false;
-  std::optional<unpack::PakKey> key;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") return out << kUsageText, kOk;
-    if (a == "--version") return out << "floppy-pak 1.0\n", kOk;
-    if (a == "--key" || a == "-d" || a == "-m") {
-      if (i + 1 >= args.size()) return err << "floppy-pak: " << a << " needs a value\n" << kUsageText, kUsage;
-      const std::string& value = args[++i];
-      if (a == "--key") {
-        key = unpack::ParseKeyHex(value);
-        if (!key) return err << "floppy-pak: --key needs 64 hex digits\n", kUsage;
-      } else if (a == "-d") {
-        o.dir = value;
-      }
-      rest.push_back(a);
-      rest.push_back(value);
-    } else if (a == "--plain" || a == "-q") {
-      plain = plain || a == "--plain";
-      o.quiet = o.quiet || a == "-q";
-      rest.push_back(a);
-    } else if (command.empty() && !a.starts_with("-")) {
-      command = a;
-    } else {
-      if (a.starts_with("-") && command != "create" && command != "check-script") {
-        return err << "floppy-pak: unknown option " << a << "\n" << kUsageText, kUsage;
-      }
-      o.operands.push_back(a);
-      rest.push_back(a);
+  const std::span<const Row> rows(kRows);
+  const std::vector<cli::Option> table = cli::OptionsOf(rows);
+  cli::Parsed parsed = cli::Parse(table, args, cli::Style::kShortAndLong);
+
+  const Command* command = nullptr;
+  if (!parsed.operands.empty()) {
+    for (const Command& c : kCommands) {
+      if (c.name == parsed.operands.front()) command = &c;
     }
   }
-  if (key) o.key = *key;
-  if (plain) o.key = unpack::kPlainKey;
-  if (command == "create") return CreateCommand(rest, out, err);
-  if (command == "check-script") return CheckScriptCommand(rest, out, err);
-  if (command == "list") return List(o, out, err);
-  if (command == "test") return Walk(o, out, err, false);
-  if (command == "extract") return Walk(o, out, err, true);
-  // Scrambling is its own inverse: the same XOR by file offset.
-  if (command == "scramble" || command == "unscramble") return Scramble(o, err);
-  err << (command.empty() ? "floppy-pak: no command\n" : "floppy-pak: unknown command " + command + "\n")
-      << kUsageText;
-  return kUsage;
+  if (!parsed.error.empty()) return UsageError(err, parsed.error, command);
+  if (!parsed.operands.empty() && command == nullptr) {
+    return UsageError(err, "unknown command '" + parsed.operands.front() + "'", nullptr);
+  }
+  if (command != nullptr) {
+    for (const cli::Given& g : parsed.given) {
+      const cli::Option& o = table[g.row];
+      if (o.scope != 0 && (o.scope & command->bit) == 0) {
+        return UsageError(err, cli::OptionName(o) + " does not apply to " + std::string(command->name),
+                          command);
+      }
+    }
+  }
+  Request request;
+  if (std::string error = cli::Apply(rows, parsed.given, request); !error.empty()) {
+    return UsageError(err, error, command);
+  }
+  if (request.help) {
+    out << (command != nullptr ? CommandHelp(table, *command) : GeneralHelp(table));
+    return kPakOk;
+  }
+  if (request.version) {
+    out << "floppy-pak 1.0\n";
+    return kPakOk;
+  }
+  if (command == nullptr) return UsageError(err, "no command given", nullptr);
+
+  PakOptions& options = request.options;
+  if (options.plain && options.keyGiven)
+    return UsageError(err, "--plain and --key exclude each other", command);
+  if (options.overwrite && options.skipExisting)
+    return UsageError(err, "-o and -n exclude each other", command);
+  if (options.plain) options.key = unpack::kPlainKey;
+  options.operands.assign(parsed.operands.begin() + 1, parsed.operands.end());
+  if (std::string error = cli::CheckOperands(command->synopsis, options.operands); !error.empty()) {
+    return UsageError(err, std::string(command->name) + ": " + error, command);
+  }
+  return command->run(options, PakIo{out, err, terminal});
 }
 
 }  // namespace fi::tools

@@ -1,11 +1,13 @@
 #pragma once
-// floppy-pak's own commands over the archive reader of unpack. main only
-// hands over the words of its command line.
+// floppy-pak's command line: one table of options, one of commands, and the
+// dispatch between them. main only hands over the words.
 #include <iosfwd>
-
-#include "tools/commands.hpp"
+#include <string>
+#include <vector>
 
 namespace fi::tools {
+
+using Args = std::vector<std::string>;
 
 // The whole command line after the program name. `terminal` says whether
 // stderr is a terminal, which switches the progress display on.

@@ -1,0 +1,447 @@
+// floppy-pak list, test and extract.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iomanip>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "dos/cp437.hpp"
+#include "tools/archive_probe.hpp"
+#include "tools/commands.hpp"
+#include "tools/member_walk.hpp"
+#include "tools/method_names.hpp"
+#include "tools/progress_line.hpp"
+#include "tools/replacing_file.hpp"
+#include "unpack/name_match.hpp"
+
+namespace fi::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+using unpack::LocalHeader;
+using unpack::Status;
+
+// Names are code page 437; shown as their glyphs, a control character in a
+// stored name cannot reach the terminal as one.
+std::string Shown(const std::string& cp437Name) { return cp437::ToUtf8(cp437Name); }
+
+std::ostream& Error(std::ostream& err, const std::string& archive) {
+  return err << "floppy-pak: " << archive << ": ";
+}
+
+struct OpenedArchive {
+  std::unique_ptr<unpack::HostArchiveInput> input;
+  std::uint64_t size = 0;
+};
+
+std::optional<OpenedArchive> OpenArchive(const std::string& path, std::ostream& err) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    Error(err, path) << std::strerror(errno) << "\n";
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Error(err, path) << (S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file") << "\n";
+    return std::nullopt;
+  }
+  auto input = unpack::HostArchiveInput::Open(path);
+  if (!input) {
+    Error(err, path) << std::strerror(errno) << "\n";
+    return std::nullopt;
+  }
+  return OpenedArchive{std::move(input), static_cast<std::uint64_t>(st.st_size)};
+}
+
+// The walk could not read a header: the archive's first one says more
+// about a wrong key than about damage.
+void ReportWalkEnd(const MemberWalk& walk, const std::string& archive, const PakOptions& o,
+                   std::ostream& err) {
+  if (walk.damage().empty()) return;
+  if (walk.count() == 0) {
+    Error(err, archive) << WhyUnreadable(ProbeArchive(archive, o.key), o.key) << "\n";
+  } else {
+    Error(err, archive) << walk.damage() << "\n";
+  }
+}
+
+std::string Truncation(const MemberWalk& walk, std::uint64_t size) {
+  return "truncated: its data ends at byte " + std::to_string(walk.dataEnd()) + ", the file at byte " +
+         std::to_string(size);
+}
+
+// What went wrong with one member, in words; `host` is errno's text of a
+// failed create or write.
+std::string MemberProblem(Status status, const MemberWalk& walk, std::uint64_t size,
+                          const std::string& host) {
+  switch (status) {
+    case Status::kCorrupt:
+      if (walk.truncated()) return Truncation(walk, size);
+      return "damaged: bad compressed data or CRC-32 mismatch";
+    case Status::kUnsupported:
+      return "compression method " + std::to_string(walk.header().method) +
+             ", which the installer does not read";
+    case Status::kNoMemory:
+      return "not enough memory for the decoder tables";
+    case Status::kCreateFailed:
+      return "cannot be created: " + host;
+    case Status::kWriteFailed:
+      return "cannot be written: " + host;
+    case Status::kNameRefused:
+      return "its name leads out of the target folder";
+    case Status::kSeekFailed:
+      return "cannot seek in the archive";
+    case Status::kOpenFailed:
+    case Status::kOk:
+      break;
+  }
+  return unpack::StatusName(status);
+}
+
+std::string DosDate(std::uint16_t date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", (date >> 9) + 1980, (date >> 5) & 0x0F, date & 0x1F);
+  return text;
+}
+
+std::string DosTime(std::uint16_t time) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", (time >> 11) & 0x1F, (time >> 5) & 0x3F);
+  return text;
+}
+
+// The space saved, as unzip and the DOS archivers show it.
+std::string Ratio(std::uint64_t size, std::uint64_t compressed) {
+  if (size == 0) return "0%";
+  const long double saved = 100.0L * (static_cast<long double>(size) - static_cast<long double>(compressed)) /
+                            static_cast<long double>(size);
+  return std::to_string(static_cast<long long>(saved + (saved < 0 ? -0.5L : 0.5L))) + "%";
+}
+
+std::string ListRow(const std::string& length, const std::string& method, const std::string& size,
+                    const std::string& ratio, const std::string& date, const std::string& time,
+                    const std::string& crc, const std::string& name) {
+  std::ostringstream row;
+  row << std::right << std::setw(10) << length << "  " << std::left << std::setw(14) << method << "  "
+      << std::right << std::setw(10) << size << "  " << std::setw(5) << ratio << "  " << std::left
+      << std::setw(10) << date << "  " << std::setw(5) << time << "  " << std::setw(8) << crc << "  " << name;
+  std::string text = row.str();
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text + "\n";
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+// The progress line of one member: the extractor gives about 20 blocks.
+class MemberProgress final : public unpack::ExtractObserver {
+ public:
+  MemberProgress(ProgressLine& line, const char* verb) : line_(line), verb_(verb) {}
+  void MemberStart(const LocalHeader&) override {
+    blocks_ = 0;
+    Show();
+  }
+  void ProgressBlock() override {
+    ++blocks_;
+    Show();
+  }
+  void MemberDone(const LocalHeader&) override { done_ = true; }
+  void Begin(const std::string& name) {
+    name_ = Shown(name);
+    done_ = false;
+  }
+  [[nodiscard]] bool done() const { return done_; }
+
+ private:
+  void Show() { line_.Show(std::string(verb_) + " " + name_ + " " + ProgressBar(blocks_, 20)); }
+  ProgressLine& line_;
+  const char* verb_;
+  std::string name_;
+  std::size_t blocks_ = 0;
+  bool done_ = false;
+};
+
+// Extract: each member under a temporary name in the folder, renamed onto
+// its own name once its CRC matched. A member that fails leaves nothing
+// behind, and a file it was to replace stays as it was.
+class ExtractFiles final : public unpack::OutputFiles {
+ public:
+  ExtractFiles(fs::path folder, const MemberProgress& progress)
+      : folder_(std::move(folder)), progress_(progress) {}
+  std::unique_ptr<unpack::OutputFile> Create(const std::string& storedName) override;
+  // errno's text of the last failure.
+  [[nodiscard]] const std::string& hostError() const { return hostError_; }
+  // The last member failed after some of it was written: that part is gone.
+  [[nodiscard]] bool removed() const { return removed_; }
+
+ private:
+  class File;
+  fs::path folder_;
+  const MemberProgress& progress_;
+  std::string hostError_;
+  std::uint64_t written_ = 0;
+  bool removed_ = false;
+};
+
+class ExtractFiles::File final : public unpack::OutputFile {
+ public:
+  File(ExtractFiles& owner, std::unique_ptr<ReplacingFile> replacing,
+       std::unique_ptr<unpack::OutputFile> inner)
+      : owner_(owner), replacing_(std::move(replacing)), inner_(std::move(inner)) {}
+  ~File() override { File::Close(); }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  std::size_t Write(std::span<const std::uint8_t> data) override {
+    const std::size_t n = inner_->Write(data);
+    if (n < data.size()) owner_.hostError_ = errno != 0 ? std::strerror(errno) : "short write";
+    owner_.written_ += n;
+    return n;
+  }
+  void SetDosTime(std::uint16_t time, std::uint16_t date) override { inner_->SetDosTime(time, date); }
+  void Close() override {
+    if (!inner_) return;
+    inner_->Close();  // stamps the temporary file, the rename keeps the time
+    inner_.reset();
+    if (owner_.progress_.done()) {
+      if (!replacing_->Commit()) owner_.hostError_ = replacing_->error();
+    } else {
+      owner_.removed_ = owner_.written_ > 0;
+    }
+    replacing_.reset();
+  }
+
+ private:
+  ExtractFiles& owner_;
+  std::unique_ptr<ReplacingFile> replacing_;
+  std::unique_ptr<unpack::OutputFile> inner_;
+};
+
+std::unique_ptr<unpack::OutputFile> ExtractFiles::Create(const std::string& storedName) {
+  removed_ = false;
+  written_ = 0;
+  hostError_.clear();
+  auto replacing = std::make_unique<ReplacingFile>(folder_ / storedName);
+  if (!replacing->ok()) {
+    hostError_ = replacing->error();
+    return nullptr;
+  }
+  replacing->CloseStream();
+  errno = 0;
+  auto inner = unpack::HostOutputFiles(folder_).Create(replacing->temporary().filename().string());
+  if (!inner) {
+    hostError_ = std::strerror(errno != 0 ? errno : EIO);
+    return nullptr;
+  }
+  return std::make_unique<File>(*this, std::move(replacing), std::move(inner));
+}
+
+// The installer takes only the members in the archive's top folder.
+bool InTopFolder(const std::string& name) {
+  return !name.empty() && name.find_first_of("\\/:") == std::string::npos;
+}
+
+bool Exists(const fs::path& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+int ListCommand(const PakOptions& o, PakIo io) {
+  const std::string& archive = o.operands[0];
+  auto opened = OpenArchive(archive, io.err);
+  if (!opened) return kPakFailed;
+  MemberWalk walk(*opened->input, opened->size, o.key);
+  std::uint64_t size = 0;
+  std::uint64_t compressed = 0;
+  std::string truncated;
+  bool header = false;
+  while (walk.Next()) {
+    if (!header) {
+      io.out << ListRow("Length", "Method", "Size", "Ratio", "Date", "Time", "CRC-32", "Name")
+             << ListRow("------", "------", "----", "-----", "----", "----", "------", "----");
+      header = true;
+    }
+    const LocalHeader& h = walk.header();
+    const auto length = static_cast<std::uint32_t>(h.uncompressedSize);
+    const auto packed = static_cast<std::uint32_t>(h.compressedSize);
+    io.out << ListRow(std::to_string(length), StoredMethodName(h.method, h.flags), std::to_string(packed),
+                      Ratio(length, packed), DosDate(h.date), DosTime(h.time), Hex(h.crc32, 8),
+                      Shown(h.name));
+    if (o.verbose) {
+      io.out << std::string(12, ' ') << MethodParameters(h.method, h.flags) << "; flags " << Hex(h.flags, 4)
+             << ", version " << h.versionNeeded / 10 << "." << h.versionNeeded % 10 << ", at byte "
+             << walk.headerOffset() << "\n";
+    }
+    size += length;
+    compressed += packed;
+    if (walk.truncated() && truncated.empty())
+      truncated = Shown(h.name) + ": " + Truncation(walk, opened->size);
+    walk.Skip();
+  }
+  if (header || walk.damage().empty()) {
+    if (!header) io.out << ListRow("Length", "", "Size", "Ratio", "", "", "", "Name");
+    io.out << ListRow("------", "", "----", "-----", "", "", "", "----")
+           << ListRow(std::to_string(size), "", std::to_string(compressed), Ratio(size, compressed), "", "",
+                      "", std::to_string(walk.count()) + (walk.count() == 1 ? " member" : " members"));
+  }
+  if (!truncated.empty()) Error(io.err, archive) << truncated << "\n";
+  ReportWalkEnd(walk, archive, o, io.err);
+  return truncated.empty() && walk.damage().empty() ? kPakOk : kPakFailed;
+}
+
+int TestCommand(const PakOptions& o, PakIo io) {
+  const std::string& archive = o.operands[0];
+  auto opened = OpenArchive(archive, io.err);
+  if (!opened) return kPakFailed;
+  MemberWalk walk(*opened->input, opened->size, o.key);
+  ProgressLine line(io.err, io.terminal && !o.quiet);
+  MemberProgress progress(line, "testing");
+  unpack::DiscardOutputFiles files;
+  std::size_t damaged = 0;
+  while (walk.Next()) {
+    const LocalHeader& h = walk.header();
+    progress.Begin(h.name);
+    // The data is tested whatever the name: a name that leads out of the
+    // folder is the installer's matter when it extracts, not damage.
+    const Status status = walk.Extract(files, progress, true);
+    line.Clear();
+    if (status == Status::kOk) {
+      if (!o.quiet) io.out << Shown(h.name) << "  CRC OK\n";
+    } else {
+      ++damaged;
+      Error(io.err, archive) << Shown(h.name) << ": " << MemberProblem(status, walk, opened->size, {})
+                             << "\n";
+    }
+    if (walk.truncated()) break;
+  }
+  ReportWalkEnd(walk, archive, o, io.err);
+  if (walk.count() == 0 && !walk.damage().empty()) return kPakFailed;
+  const std::size_t members = walk.count();
+  if (damaged == 0 && walk.damage().empty()) {
+    io.out << "No errors detected in " << members << (members == 1 ? " member of " : " members of ")
+           << archive << "\n";
+    return kPakOk;
+  }
+  io.out << "Errors in " << archive << ": " << damaged << " of " << members
+         << (members == 1 ? " member" : " members") << " damaged"
+         << (walk.damage().empty() ? "" : ", and the archive cannot be read past the last of them") << "\n";
+  return kPakFailed;
+}
+
+int ExtractCommand(const PakOptions& o, PakIo io) {
+  const std::string& archive = o.operands[0];
+  std::vector<std::string> patterns(o.operands.begin() + 1, o.operands.end());
+  if (patterns.empty()) patterns.emplace_back("*.*");
+  std::map<std::string, std::size_t> matches;  // per pattern
+  const auto selected = [&](const std::string& name) {
+    if (!InTopFolder(name)) return false;
+    bool any = false;
+    for (const std::string& p : patterns) {
+      if (unpack::NameMatchesPattern(cp437::FromUtf8(p), name, 'C', "\\")) {
+        ++matches[p];
+        any = true;
+      }
+    }
+    return any;
+  };
+  const fs::path folder = o.dir.value_or(".");
+
+  // First the headers alone: what exists already is refused before anything
+  // is written, unless -o or -n says what to do with it.
+  {
+    auto opened = OpenArchive(archive, io.err);
+    if (!opened) return kPakFailed;
+    MemberWalk walk(*opened->input, opened->size, o.key);
+    std::vector<std::string> existing;
+    while (walk.Next()) {
+      if (selected(walk.header().name) && Exists(folder / walk.header().name)) {
+        existing.push_back(walk.header().name);
+      }
+      walk.Skip();
+    }
+    if (walk.count() == 0 && !walk.damage().empty()) {
+      ReportWalkEnd(walk, archive, o, io.err);
+      return kPakFailed;
+    }
+    if (!existing.empty() && !o.overwrite && !o.skipExisting) {
+      for (const std::string& name : existing) {
+        io.err << "floppy-pak: " << (folder / Shown(name)).string() << " exists\n";
+      }
+      io.err << "floppy-pak: nothing extracted: -o overwrites existing files, -n skips them\n";
+      return kPakFailed;
+    }
+    matches.clear();
+  }
+
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder)) {
+    io.err << "floppy-pak: " << folder.string() << ": "
+           << (ec ? ec.message() : std::string("exists and is not a folder")) << "\n";
+    return kPakFailed;
+  }
+  auto opened = OpenArchive(archive, io.err);
+  if (!opened) return kPakFailed;
+  MemberWalk walk(*opened->input, opened->size, o.key);
+  ProgressLine line(io.err, io.terminal && !o.quiet);
+  MemberProgress progress(line, "extracting");
+  ExtractFiles files(folder, progress);
+  std::size_t extracted = 0;
+  std::size_t failed = 0;
+  while (walk.Next()) {
+    const LocalHeader& h = walk.header();
+    if (!selected(h.name)) {
+      if (!InTopFolder(h.name) && !o.quiet) {
+        io.out << Shown(h.name) << "  skipped: in a folder, which the installer never extracts\n";
+      }
+      walk.Skip();
+      continue;
+    }
+    if (o.skipExisting && Exists(folder / h.name)) {
+      if (!o.quiet) io.out << Shown(h.name) << "  skipped: exists\n";
+      walk.Skip();
+      continue;
+    }
+    progress.Begin(h.name);
+    const Status status = walk.Extract(files, progress, false);
+    line.Clear();
+    if (status == Status::kOk && files.hostError().empty()) {
+      ++extracted;
+      if (!o.quiet) io.out << Shown(h.name) << "  extracted, CRC OK\n";
+      continue;
+    }
+    ++failed;
+    const std::string problem = status == Status::kOk
+                                    ? "cannot be renamed into place: " + files.hostError()
+                                    : MemberProblem(status, walk, opened->size, files.hostError());
+    Error(io.err, archive) << Shown(h.name) << ": " << problem
+                           << (files.removed() ? "; the incomplete file was removed" : "; not extracted")
+                           << "\n";
+    // Nothing more can be written after a full disk; a damaged member may be
+    // followed by good ones.
+    if (status == Status::kWriteFailed || status == Status::kCreateFailed || walk.truncated()) break;
+  }
+  ReportWalkEnd(walk, archive, o, io.err);
+  bool unmatched = false;
+  for (const std::string& p : patterns) {
+    if (o.operands.size() > 1 && matches[p] == 0) {
+      Error(io.err, archive) << "no member matches " << p << "\n";
+      unmatched = true;
+    }
+  }
+  if (!o.quiet) {
+    io.out << "Extracted " << extracted << (extracted == 1 ? " member" : " members") << " into "
+           << folder.string() << (failed == 0 ? "" : ", " + std::to_string(failed) + " failed") << "\n";
+  }
+  return failed == 0 && !unmatched && walk.damage().empty() ? kPakOk : kPakFailed;
+}
+
+}  // namespace fi::tools
