@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "support/run.hpp"
 #include "unpack/pak_key.hpp"
@@ -191,15 +192,38 @@ TEST(HostileScripts, EndWithTheMalformedScriptBoxAndNeverHang) {
   EXPECT_NE(r.Find("Fehlerhafte Installationsdatei"), nullptr);
 }
 
-TEST(HostileScripts, HugeScriptsStillInstall) {
-  // Lines of 10,000 characters are cut, 100,000 lines outside every section
+TEST(HostileScripts, LongLinesAndLongConditionsStillInstall) {
+  // Lines of 10,000 characters are cut, 2,000 lines outside every section
   // are carried along, and a condition of 255 characters is read whole.
   std::string padding;
-  for (int i = 0; i < 100000; ++i) padding += (i % 1000 == 0 ? std::string(10000, 'z') : "Kommentar") + "\n";
+  for (int i = 0; i < 2000; ++i) padding += (i % 1000 == 0 ? std::string(10000, 'z') : "Kommentar") + "\n";
   std::string condition = "!";
   while (condition.size() < 241) condition += "X9";  // the line stays within 255
   const auto s = Distribution("hostile-huge", "%M " + condition + " GROSS\n", padding);
   const auto r = Install(s, kToInstallation);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fs::is_directory(s.c / "VALDORIN" / "PROBE" / "GROSS"));
+}
+
+TEST(HostileScripts, AScriptThatExhaustsTheHeapEndsWithTheRunTimeError) {
+  // 100,000 lines take 1.7 MB as a line list, far more than the 64 KB heap;
+  // an endless line (16 MB without a line end) takes nothing.
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += "Kommentar\n";
+  const auto s = Distribution("hostile-heap", "%M A GROSS\n", lines);
+  const auto r = Install(s, kToInstallation);
+  EXPECT_EQ(r.exitCode, 203);
+  EXPECT_NE(r.err.find("Runtime error 203"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(s.c / "VALDORIN"));
+
+  const auto endless = Distribution("hostile-endless", "%M A GROSS\n");
+  {
+    std::ofstream out(endless.disk / "INSTALL.CFG", std::ios::binary | std::ios::app);
+    const std::string block(1 << 20, 'z');
+    for (int i = 0; i < 16; ++i) out << block;
+  }
+  const auto e = Install(endless, kToInstallation);
+  EXPECT_EQ(e.exitCode, 0) << e.err;
+  EXPECT_TRUE(fs::is_directory(endless.c / "VALDORIN" / "PROBE" / "GROSS"));
+  fs::remove_all(endless.root);
 }

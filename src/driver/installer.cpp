@@ -67,10 +67,7 @@ void Installer::StartUp() {
   }
   state_.script = std::move(*loaded);
   state_.scriptLoaded = true;
-  std::uint32_t used = 0;
-  for (const auto& line : state_.script.lines)
-    used += static_cast<std::uint32_t>(line.size()) + kLineNodeBytes;
-  figures.heapFree = used >= kHeapSize ? 0 : kHeapSize - used;
+  figures.heapFree = static_cast<std::uint32_t>(script::HeapLeftBy(state_.script));
 
   ioBuffers_ = actions::AllocateIoBuffers(dos_, screen_);
   script::Context context{dos_, screen_, state_, &*ioBuffers_};

@@ -15,12 +15,6 @@
 
 namespace fi::driver {
 
-// The installer keeps 64 KB of heap for its own data (script lines, dialog
-// buffers), as a real-mode program of its size did; HeapFree is what the
-// script leaves of it, counting each line as its text plus a list node.
-inline constexpr std::uint32_t kHeapSize = 65520;
-inline constexpr std::uint32_t kLineNodeBytes = 8;
-
 class Installer final : public ui::Shutdown {
  public:
   Installer(platform::Dos& dos, platform::Console& console, bool noDelay, std::vector<std::string> dosWords);

@@ -84,7 +84,8 @@ RequirementLine ParseRequirementLine(std::string_view line) {
     const std::size_t last = number.find_last_not_of(' ');
     const bool trailingBlank = last != std::string_view::npos && last + 1 < number.size() &&
                                ParseRequirement(number.substr(0, last + 1));
-    parsed.fault = trailingBlank ? RequirementLine::Fault::kTrailingBlank : RequirementLine::Fault::kNotANumber;
+    parsed.fault =
+        trailingBlank ? RequirementLine::Fault::kTrailingBlank : RequirementLine::Fault::kNotANumber;
   }
   return parsed;
 }

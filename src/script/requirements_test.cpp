@@ -136,7 +136,8 @@ TEST(ParseRequirementLineTest, SplitsAtTheFirstBlankAndSaysWhyANumberIsRefused) 
 TEST(SumRequirementsTest, NamesTheFirstRefusedLine) {
   using Fault = RequirementSum::Fault;
   const Selection selection{};
-  const auto number = SumRequirements(MakeScript({"X", "DFREE:", "A 1", "G0 1x", "g 2", "°"}), "DFREE:", selection);
+  const auto number =
+      SumRequirements(MakeScript({"X", "DFREE:", "A 1", "G0 1x", "g 2", "°"}), "DFREE:", selection);
   EXPECT_EQ(number.fault, Fault::kBadNumber);
   EXPECT_EQ(number.faultLine, 3U);
   const auto condition = SumRequirements(MakeScript({"DFREE:", "A 1", "g 2", "°"}), "DFREE:", selection);

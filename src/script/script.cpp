@@ -12,48 +12,70 @@ namespace {
 
 constexpr char kCtrlZ = '\x1A';
 
-// The file read as DOS text: a Ctrl-Z is the logical end, whatever follows.
-class TextReader {
- public:
-  explicit TextReader(std::string_view bytes) : bytes_(bytes.substr(0, bytes.find(kCtrlZ))) {}
-
-  [[nodiscard]] bool AtEnd() const { return pos_ >= bytes_.size(); }
-
-  // Up to max characters, stopping before the CR; the CR stays for SkipLine.
-  std::string ReadLine(std::size_t max) {
-    std::string line;
-    while (line.size() < max && !AtEnd() && bytes_[pos_] != '\r') line.push_back(bytes_[pos_++]);
-    return line;
-  }
-
-  // Whatever is left of the line, its CR and one LF straight after it. An LF
-  // anywhere else is an ordinary character and does not end the line.
-  void SkipLine() {
-    while (!AtEnd() && bytes_[pos_] != '\r') ++pos_;
-    if (AtEnd()) return;
-    ++pos_;
-    if (!AtEnd() && bytes_[pos_] == '\n') ++pos_;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-};
+std::size_t LineCost(const std::string& line) { return line.size() + kLineNodeBytes; }
 
 }  // namespace
 
-Script ParseScript(std::string_view bytes) {
-  TextReader reader(bytes);
-  Script script;
-  script.productTitle = reader.ReadLine(kTitleMax);
-  reader.SkipLine();
-  script.defaultDirName = reader.ReadLine(kDirNameMax);
-  reader.SkipLine();
-  while (!reader.AtEnd()) {
-    script.lines.push_back(reader.ReadLine(kLineMax));
-    reader.SkipLine();
+bool ScriptReader::Feed(std::string_view block) {
+  for (const char c : block) {
+    if (ended_ || full_) break;
+    if (c == kCtrlZ) {
+      ended_ = true;
+      break;
+    }
+    // An LF ends nothing; only straight after a CR is it part of the line end.
+    if (afterCr_) {
+      afterCr_ = false;
+      if (c == '\n') continue;
+    }
+    if (c == '\r') {
+      afterCr_ = true;
+      if (!EndLine()) return false;
+      continue;
+    }
+    started_ = true;
+    const std::size_t max = lineIndex_ == 0 ? kTitleMax : lineIndex_ == 1 ? kDirNameMax : kLineMax;
+    if (line_.size() < max) line_.push_back(c);
   }
-  return script;
+  return !full_;
+}
+
+bool ScriptReader::EndLine() {
+  if (lineIndex_ == 0) {
+    script_.productTitle = std::move(line_);
+  } else if (lineIndex_ == 1) {
+    script_.defaultDirName = std::move(line_);
+  } else {
+    if (LineCost(line_) > heapLeft_) {
+      full_ = true;
+      return false;
+    }
+    heapLeft_ -= LineCost(line_);
+    script_.lines.push_back(std::move(line_));
+  }
+  line_.clear();
+  started_ = false;
+  ++lineIndex_;
+  return true;
+}
+
+bool ScriptReader::Finish() {
+  if (full_) return false;
+  // A file that ends without a final CR still delivers its last line.
+  return !started_ || EndLine();
+}
+
+Script ParseScript(std::string_view bytes) {
+  ScriptReader reader;
+  reader.Feed(bytes);
+  reader.Finish();
+  return std::move(reader.script());
+}
+
+std::size_t HeapLeftBy(const Script& script) {
+  std::size_t used = 0;
+  for (const auto& line : script.lines) used += LineCost(line);
+  return used >= kHeapSize ? 0 : kHeapSize - used;
 }
 
 std::optional<Script> LoadScript(platform::Dos& dos) {
@@ -61,9 +83,11 @@ std::optional<Script> LoadScript(platform::Dos& dos) {
   if (!opened.ok()) return std::nullopt;
   const std::uint16_t handle = opened.value;
 
-  std::string bytes;
+  ScriptReader reader(kHeapSize);
   std::array<char, 4096> buffer{};
-  for (;;) {
+  // Nothing after a Ctrl-Z is ever read, so the rest of the file need not
+  // come in either.
+  while (!reader.ended()) {
     const auto got = dos.Read(handle, buffer.data(), buffer.size());
     if (!got.ok()) {
       // A read that fails after the open is a run-time error of the program
@@ -74,13 +98,19 @@ std::optional<Script> LoadScript(platform::Dos& dos) {
       EndProgram(got.error);
     }
     if (got.value == 0) break;
-    bytes.append(buffer.data(), got.value);
-    // Nothing after a Ctrl-Z is ever read, so the rest of the file need not
-    // come in either.
-    if (bytes.find(kCtrlZ, bytes.size() - got.value) != std::string::npos) break;
+    if (!reader.Feed(std::string_view(buffer.data(), got.value))) break;
   }
   dos.Close(handle);
-  return ParseScript(bytes);
+  if (!reader.Finish()) {
+    // The line list took the heap: the DOS program's allocation failed with
+    // its heap overflow error, before anything was shown.
+    std::fprintf(
+        stderr,
+        "Runtime error %d reading INSTALL.CFG: heap overflow (the script lines need more than %zu bytes)\n",
+        kHeapOverflowError, kHeapSize);
+    EndProgram(kHeapOverflowError);
+  }
+  return std::move(reader.script());
 }
 
 std::optional<std::size_t> FindSection(const Script& script, std::string_view label) {

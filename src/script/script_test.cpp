@@ -215,6 +215,38 @@ TEST(LoadScript, FromTheCurrentDosDirectory) {
   fs::remove_all(root);
 }
 
+TEST(LoadScript, TheLinesAreLoadedWithinTheHeap) {
+  // Lines of 8 bytes and a node each: 4,095 fill the 65,520 bytes exactly.
+  const auto lines = [](int n) {
+    std::string body = "T\r\nD\r\n";
+    for (int i = 0; i < n; ++i) body += "ZEILE" + std::to_string(100 + i % 900) + "\r\n";
+    return body;
+  };
+  FileDos fits(lines(4095));
+  const auto script = LoadScript(fits);
+  ASSERT_TRUE(script.has_value());
+  EXPECT_EQ(fi::script::HeapLeftBy(*script), 0u);
+
+  FileDos tooMany(lines(4096));
+  testing::internal::CaptureStderr();
+  try {
+    (void)LoadScript(tooMany);
+    ADD_FAILURE() << "a heap that overflows must end the program";
+  } catch (const fi::ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, fi::script::kHeapOverflowError);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Runtime error 203"), std::string::npos);
+  EXPECT_EQ(tooMany.closes, 1);
+
+  // A line of a million characters keeps its first 255; the rest is never
+  // held, so it costs what a line of 255 costs.
+  FileDos endless("T\r\nD\r\n" + std::string(1'000'000, 'x') + "\r\nNEXT\r\n");
+  const auto cut = LoadScript(endless);
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(cut->lines, (std::vector<std::string>{std::string(255, 'x'), "NEXT"}));
+  EXPECT_EQ(fi::script::HeapLeftBy(*cut), 65520u - (255 + 8) - (4 + 8));
+}
+
 TEST(LoadScript, ReadErrorEndsTheProgramWithItsNumber) {
   FileDos dos(std::string(5000, 'x'), 0, 30);
   testing::internal::CaptureStderr();
