@@ -2,8 +2,9 @@
 # developers. Everything builds under build/ and nothing outside it changes.
 PRESET ?= dev
 BUILD := build/$(PRESET)
+PREFIX ?= /usr/local
 
-.PHONY: all setup configure build test demo asan fuzz bench pictures lint clean
+.PHONY: all setup configure build test install demo asan fuzz bench pictures lint clean
 
 all: build
 
@@ -18,6 +19,10 @@ build: configure
 
 test: build
 	@ctest --preset $(PRESET)
+
+# The two programs and their manual pages under PREFIX (bin/, share/man/man1/).
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 demo: build
 	@scripts/demo.sh $(BUILD)
