@@ -21,8 +21,6 @@ constexpr int kMaxHelpLines = script::kEntryLinesShown;
 // A help window ends on row 23 at the lowest: row 24 is the status line.
 static_assert(kHelpTop + kMaxHelpLines + 1 == ui::Screen::kStatusRow - 1);
 
-constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kF1 = 0x3B, kEsc = 0x1B, kReturn = 0x0D;
-
 std::uint8_t ReadCode(platform::Console& console) {
   // One byte carries both characters and scan codes: H, P and ";" typed
   // on the keyboard are taken for UP, DOWN and F1.
@@ -79,15 +77,15 @@ std::int16_t OptionMenu(script::Context& context, std::string_view label, std::i
       console.Write(bar);
     }
     const std::uint8_t code = ReadCode(console);
-    if (code == kUp) {
+    if (code == platform::kScanUp) {
       h = h == 0 ? c - 1 : h - 1;
-    } else if (code == kDown) {
+    } else if (code == platform::kScanDown) {
       h = h == c - 1 ? 0 : h + 1;
-    } else if (code == kF1) {
+    } else if (code == platform::kScanF1) {
       ShowHelp(screen, menu, h);
-    } else if (code == kEsc) {
+    } else if (code == platform::kCharEsc) {
       ui::ConfirmCancel(screen);
-    } else if (code == kReturn) {
+    } else if (code == platform::kCharReturn) {
       break;
     }
   }

@@ -17,8 +17,6 @@ namespace {
 
 using namespace fi::literals;
 
-constexpr std::uint8_t kTab = 0x09, kReturn = 0x0D, kEsc = 0x1B, kBackspace = 0x08, kBlank = 0x20;
-constexpr std::uint8_t kRight = 0x4D, kLeft = 0x4B, kHome = 0x47, kEnd = 0x4F, kDel = 0x53;
 constexpr int kMaxDrivesShown = 12;
 constexpr std::size_t kLastLetterAt = 25;
 
@@ -96,19 +94,19 @@ void EditPathField(script::Context& context, int x, int y, std::string& path, bo
     if (lastKey == 0) {
       lastKey = console.ReadKey();
       switch (lastKey) {
-        case kRight:
+        case platform::kScanRight:
           if (editor.cursorPos < length) ++editor.cursorPos;
           break;
-        case kLeft:
+        case platform::kScanLeft:
           if (editor.cursorPos > 0) --editor.cursorPos;
           break;
-        case kHome:
+        case platform::kScanHome:
           editor.cursorPos = 0;
           break;
-        case kEnd:
+        case platform::kScanEnd:
           editor.cursorPos = length;
           break;
-        case kDel:
+        case platform::kScanDel:
           if (editor.cursorPos < length) path.erase(static_cast<std::size_t>(editor.cursorPos), 1);
           if (static_cast<int>(path.size()) < editor.cursorPos) --editor.cursorPos;
           editor.viewStart = std::max(editor.viewStart - 1, 1);
@@ -121,21 +119,21 @@ void EditPathField(script::Context& context, int x, int y, std::string& path, bo
         path.insert(static_cast<std::size_t>(editor.cursorPos), 1, upper);
         ++editor.cursorPos;
       }
-    } else if (lastKey == kBackspace) {
+    } else if (lastKey == platform::kCharBackspace) {
       if (editor.cursorPos > 0) path.erase(static_cast<std::size_t>(editor.cursorPos - 1), 1);
       editor.cursorPos = std::max(editor.cursorPos - 1, 0);
       editor.viewStart = std::max(editor.viewStart - 1, 1);
-    } else if (lastKey == kBlank) {
+    } else if (lastKey == platform::kCharSpace) {
       path.clear();
       ShowPathField(console, x, y, path);
       editor.cursorPos = 0;
       editor.viewStart = 1;
-    } else if (lastKey == kEsc) {
+    } else if (lastKey == platform::kCharEsc) {
       ui::ConfirmCancel(context.screen);
     }
     ShowEditView(console, editor, path);
     lastKey = console.ReadKey();
-    if (lastKey == kReturn || lastKey == kTab) return;
+    if (lastKey == platform::kCharReturn || lastKey == platform::kCharTab) return;
   }
 }
 
@@ -193,7 +191,8 @@ void PathDialog(script::Context& context) {
       // drive field the 0 does nothing and the scan code is then taken as a
       // letter, so Left (4Bh, "K") selects drive K: when there is one.
       lastKey = console.ReadKey();
-      if (lastKey != kReturn && lastKey != kTab && lastKey != kEsc) {
+      if (lastKey != platform::kCharReturn && lastKey != platform::kCharTab &&
+          lastKey != platform::kCharEsc) {
         if (field == 1) {
           const char letter = DriveLetterOf(lastKey, 'A', last);
           if (letter != '\0' && letter != run.sourceDrive) {
@@ -214,9 +213,9 @@ void PathDialog(script::Context& context) {
           EditPathField(context, kFieldColumn, 8, run.targetPath, true, lastKey);
         }
       }
-      if (lastKey == kTab) field = field == 4 ? 1 : field + 1;
-      if (lastKey == kEsc) ui::ConfirmCancel(screen);
-      if (lastKey == kReturn) break;
+      if (lastKey == platform::kCharTab) field = field == 4 ? 1 : field + 1;
+      if (lastKey == platform::kCharEsc) ui::ConfirmCancel(screen);
+      if (lastKey == platform::kCharReturn) break;
     }
     if (PathIsValid(screen, run.sourcePath, "Quell") && PathIsValid(screen, run.targetPath, "Ziel") &&
         SourcePathExists(context) && CheckDiskSpace(context)) {

@@ -81,13 +81,22 @@ enum Scan : std::uint8_t {
   kScanIns = 0x52,
   kScanDel = 0x53,
 };
+// Character codes of the keys that have one, as ReadKey yields them.
+enum KeyChar : std::uint8_t {
+  kCharCtrlC = 0x03,
+  kCharBackspace = 0x08,
+  kCharTab = 0x09,
+  kCharReturn = 0x0D,
+  kCharEsc = 0x1B,
+  kCharSpace = 0x20,
+};
 // Scan codes that come with a character, for keys that a script names.
 inline constexpr std::uint8_t kScanEsc = 0x01, kScanBksp = 0x0E, kScanTab = 0x0F, kScanEnter = 0x1C,
                               kScanC = 0x2E, kScanSpace = 0x39;
 
 constexpr Key CharKey(std::uint8_t character, std::uint8_t scan = 0) { return Key{character, scan, false}; }
 constexpr Key ExtendedKey(std::uint8_t scan) { return Key{0, scan, false}; }
-constexpr Key CtrlBreakKey() { return Key{0x03, kScanC, true}; }
+constexpr Key CtrlBreakKey() { return Key{kCharCtrlC, kScanC, true}; }
 constexpr bool operator==(const Key& a, const Key& b) {
   return a.character == b.character && a.scan == b.scan && a.ctrlBreak == b.ctrlBreak;
 }

@@ -72,9 +72,9 @@ std::optional<Key> DecodeFunctionKey(wint_t code) {
     case KEY_BTAB:
       return ExtendedKey(kScanTab);  // Shift-Tab: 0, then 0Fh
     case KEY_BACKSPACE:
-      return CharKey(0x08, kScanBksp);
+      return CharKey(kCharBackspace, kScanBksp);
     case KEY_ENTER:
-      return CharKey(0x0D, kScanEnter);
+      return CharKey(kCharReturn, kScanEnter);
     default:
       break;
   }
@@ -90,14 +90,14 @@ std::optional<Key> DecodeCharacter(wint_t ch) {
       return CtrlBreakKey();
     case L'\r':
     case L'\n':
-      return CharKey(0x0D, kScanEnter);
+      return CharKey(kCharReturn, kScanEnter);
     case 0x7F:
     case 0x08:
-      return CharKey(0x08, kScanBksp);
+      return CharKey(kCharBackspace, kScanBksp);
     case 0x1B:
-      return CharKey(0x1B, kScanEsc);
+      return CharKey(kCharEsc, kScanEsc);
     case L'\t':
-      return CharKey(0x09, kScanTab);
+      return CharKey(kCharTab, kScanTab);
     default:
       break;
   }

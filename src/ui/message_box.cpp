@@ -100,13 +100,13 @@ int MessageBoxAt(Screen& screen, std::string_view text, std::string_view buttons
     console.GotoXY(1, 1);
     std::uint8_t key = console.ReadKey();
     if (key == 0) key = console.ReadKey();
-    if (key == 0x0D) break;
+    if (key == platform::kCharReturn) break;
     if (b == 0) continue;
     // Scan codes and characters are compared alike, so K and M move the
     // highlight as Left and Right do.
     if (key == platform::kScanLeft) {
       current = current - 1 == 0 ? b : current - 1;
-    } else if (key == platform::kScanRight || key == 0x09) {
+    } else if (key == platform::kScanRight || key == platform::kCharTab) {
       current = current + 1 > b ? 1 : current + 1;
     }
   }
