@@ -68,6 +68,41 @@ inline Status FindEntry(const Volume& v, const std::vector<std::string>& path, s
   return Status::kOk;
 }
 
+// What makes mkfs.fat write each standard floppy format: the five it knows
+// by size need nothing, the other four are told their BPB.
+struct MkfsFormat {
+  std::uint32_t kilobytes;
+  std::vector<std::string> args;
+};
+inline const std::vector<MkfsFormat>& MkfsFormats() {
+  static const std::vector<MkfsFormat> formats = {
+      {160, {"-F", "12", "-s", "1", "-r", "64", "-M", "0xFE", "-g", "1/8", "-a"}},
+      {180, {"-F", "12", "-s", "1", "-r", "64", "-M", "0xFC", "-g", "1/9", "-a"}},
+      {320, {"-F", "12", "-s", "2", "-r", "112", "-M", "0xFF", "-g", "2/8", "-a"}},
+      {360, {}},
+      {720, {}},
+      {1200, {}},
+      {1440, {}},
+      {1680, {"-F", "12", "-s", "4", "-r", "16", "-M", "0xF0", "-g", "2/21", "-a"}},
+      {2880, {"-F", "12", "-s", "2", "-r", "240", "-M", "0xF0", "-g", "2/36", "-a"}},
+  };
+  return formats;
+}
+
+// Sets a FAT12 entry in every FAT of an image.
+inline void SetFat12(Bytes& image, const Layout& layout, std::uint32_t cluster, std::uint32_t value) {
+  for (std::uint8_t copy = 0; copy < layout.bpb.fatCount; ++copy) {
+    const std::size_t at = layout.fatOffset + std::size_t{copy} * layout.fatBytes + cluster + cluster / 2;
+    if ((cluster & 1) != 0) {
+      image[at] = static_cast<std::uint8_t>((image[at] & 0x0F) | ((value & 0x0F) << 4));
+      image[at + 1] = static_cast<std::uint8_t>(value >> 4);
+    } else {
+      image[at] = static_cast<std::uint8_t>(value);
+      image[at + 1] = static_cast<std::uint8_t>((image[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
+    }
+  }
+}
+
 // mkfs.fat and fsck.fat live in /usr/sbin, which is not on every user's PATH.
 inline std::string ToolPath(const std::string& name) {
   const char* fromEnv = std::getenv("PATH");

@@ -39,28 +39,10 @@ Status ReadWhole(const Volume& v, const std::vector<std::string>& path, Bytes& o
   return reader.Read(0, out);
 }
 
-struct FormatCase {
-  std::uint32_t kilobytes;
-  std::vector<std::string> mkfsArgs;  // what makes mkfs.fat write that format
-};
-
-// The five formats mkfs.fat knows by size, and the four it needs told.
-const std::vector<FormatCase> kFormatCases = {
-    {160, {"-F", "12", "-s", "1", "-r", "64", "-M", "0xFE", "-g", "1/8", "-a"}},
-    {180, {"-F", "12", "-s", "1", "-r", "64", "-M", "0xFC", "-g", "1/9", "-a"}},
-    {320, {"-F", "12", "-s", "2", "-r", "112", "-M", "0xFF", "-g", "2/8", "-a"}},
-    {360, {}},
-    {720, {}},
-    {1200, {}},
-    {1440, {}},
-    {1680, {"-F", "12", "-s", "4", "-r", "16", "-M", "0xF0", "-g", "2/21", "-a"}},
-    {2880, {"-F", "12", "-s", "2", "-r", "240", "-M", "0xF0", "-g", "2/36", "-a"}},
-};
-
 // A disk as a distribution has it: a label, a subfolder, a long name, a
 // deleted file and a file of several clusters.
-MtoolsImage DistributionDisk(const std::filesystem::path& path, const FormatCase& f) {
-  MtoolsImage image(path, f.kilobytes, f.mkfsArgs);
+MtoolsImage DistributionDisk(const std::filesystem::path& path, const testing::MkfsFormat& f) {
+  MtoolsImage image(path, f.kilobytes, f.args);
   image.Label("DISK1");
   image.Put("GONE.TXT", Pattern(700, 9));
   image.Put("README.TXT", Pattern(10, 1));
@@ -91,7 +73,7 @@ void ExpectDistributionDisk(const Bytes& bytes, const Layout& expected) {
 
 TEST(FatVolume, ReadsEveryStandardFormatByItsBpbAndByItsSizeAlone) {
   const auto dir = TestDir();
-  for (const auto& f : kFormatCases) {
+  for (const auto& f : testing::MkfsFormats()) {
     SCOPED_TRACE(f.kilobytes);
     const auto image = DistributionDisk(dir / "disk.img", f);
     const auto* format = StandardFormatOfKilobytes(f.kilobytes);
@@ -218,16 +200,7 @@ class FatDamage : public ::testing::Test {
   }
   std::uint32_t FirstCluster(const std::string& name11) const { return Le16(bytes_, RootSlot(name11) + 26); }
   void SetFat(std::uint32_t cluster, std::uint32_t value) {
-    for (int copy = 0; copy < 2; ++copy) {
-      const std::size_t at = layout_.fatOffset + copy * layout_.fatBytes + cluster + cluster / 2;
-      if ((cluster & 1) != 0) {
-        bytes_[at] = static_cast<std::uint8_t>((bytes_[at] & 0x0F) | ((value & 0x0F) << 4));
-        bytes_[at + 1] = static_cast<std::uint8_t>(value >> 4);
-      } else {
-        bytes_[at] = static_cast<std::uint8_t>(value);
-        bytes_[at + 1] = static_cast<std::uint8_t>((bytes_[at + 1] & 0xF0) | (value >> 8));
-      }
-    }
+    testing::SetFat12(bytes_, layout_, cluster, value);
   }
   void SetFirstCluster(const std::string& name11, std::uint16_t cluster) {
     const std::size_t at = RootSlot(name11) + 26;
