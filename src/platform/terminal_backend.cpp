@@ -2,9 +2,13 @@
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -22,18 +26,59 @@ namespace fi::platform {
 namespace {
 
 // The one piece of state outside an object: a signal handler can reach
-// nothing else. Set while curses owns the terminal, so a fatal signal gives
-// the terminal back before the program dies.
-volatile std::sig_atomic_t g_cursesActive = 0;
+// nothing else. A fatal signal gives the terminal back before the program
+// dies, but endwin is not safe in a signal handler (it may meet curses
+// halfway through an update, and it allocates), so everything is prepared
+// while curses owns the terminal: the sequences that end curses' screen,
+// written with write(), and the terminal modes of before, set with
+// tcsetattr(); both are async-signal-safe.
+struct SignalGiveBack {
+  volatile std::sig_atomic_t active = 0;  // curses owns the terminal
+  bool haveModes = false;
+  termios modes{};
+  std::array<char, 512> sequences{};
+  std::size_t length = 0;
+};
+SignalGiveBack g_giveBack;
 
 extern "C" void GiveBackOnSignal(int signal) {
-  if (g_cursesActive != 0) {
-    g_cursesActive = 0;
-    endwin();
+  if (g_giveBack.active != 0) {
+    g_giveBack.active = 0;
+    const char* at = g_giveBack.sequences.data();
+    std::size_t left = g_giveBack.length;
+    while (left > 0) {
+      const ssize_t written = write(STDOUT_FILENO, at, left);
+      if (written <= 0) break;
+      at += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    if (g_giveBack.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_giveBack.modes);
   }
   // SA_RESETHAND has put the default action back: the signal now does what
   // it would have done without us (end the program, leave a core).
   std::raise(signal);
+}
+
+bool Usable(const char* capability) {
+  return capability != nullptr && reinterpret_cast<std::intptr_t>(capability) != -1;
+}
+
+// What endwin sends, from the terminal's own description: attributes and
+// colours off, the cursor to the bottom line and visible again, the keypad
+// back in its usual mode and the screen the terminal had before.
+void PrepareSignalGiveBack() {
+  std::string bytes;
+  const auto add = [&bytes](const char* text) {
+    if (Usable(text)) bytes += text;
+  };
+  add(tigetstr("sgr0"));
+  add(tigetstr("op"));
+  if (const char* move = tigetstr("cup"); Usable(move)) add(tiparm(move, LINES - 1, 0));
+  add(tigetstr("cnorm"));
+  add(tigetstr("rmkx"));
+  add(tigetstr("rmcup"));
+  g_giveBack.length = std::min(bytes.size(), g_giveBack.sequences.size());
+  std::copy_n(bytes.begin(), g_giveBack.length, g_giveBack.sequences.begin());
 }
 
 bool IsUtf8Locale() {
@@ -135,6 +180,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(bool noDelay, std::string
     problem = *missing;
     return nullptr;
   }
+  // The modes a fatal signal restores: those of before curses.
+  g_giveBack.haveModes = tcgetattr(STDIN_FILENO, &g_giveBack.modes) == 0;
   screen* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
     problem = std::string("cannot use the terminal type ") + (term != nullptr ? term : "(TERM is not set)");
@@ -159,7 +206,8 @@ TerminalBackend::TerminalBackend(screen* terminal, bool noDelay) : terminal_(ter
   scrollok(stdscr, FALSE);
   curs_set(1);
   SetUpColours();
-  g_cursesActive = 1;
+  PrepareSignalGiveBack();
+  g_giveBack.active = 1;
   struct sigaction action {};
   action.sa_handler = GiveBackOnSignal;
   sigemptyset(&action.sa_mask);
@@ -176,8 +224,10 @@ TerminalBackend::~TerminalBackend() {
 void TerminalBackend::GiveBack() {
   if (!active_) return;
   active_ = false;
-  g_cursesActive = 0;
+  // Cleared only after endwin, so a signal in the middle of it still gives
+  // the terminal back.
   endwin();
+  g_giveBack.active = 0;
 }
 
 void TerminalBackend::SetUpColours() {
@@ -311,13 +361,13 @@ void TerminalBackend::Suspend() {
   if (!active_) return;
   def_prog_mode();
   endwin();
-  g_cursesActive = 0;
+  g_giveBack.active = 0;
 }
 
 void TerminalBackend::Resume() {
   if (!active_) return;
   reset_prog_mode();
-  g_cursesActive = 1;
+  g_giveBack.active = 1;
   // The child may have written anywhere: forget what is on the terminal.
   clearok(curscr, TRUE);
   refresh();

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,7 +50,8 @@ class TerminalRun : public ::testing::Test {
   // the pane can be inspected after the probe has given the terminal back.
   void Start(int columns, int rows, const std::string& script = "") {
     const std::string inner = "LANG=C.UTF-8 " + std::string(FI_TERMINAL_PROBE) + " '" + script +
-                              "'; echo EXIT=\\$? > " + exitFile_ + "; sleep 30";
+                              "'; echo EXIT=\\$? > " + exitFile_ + ".tmp; stty -a >> " + exitFile_ +
+                              ".tmp; mv " + exitFile_ + ".tmp " + exitFile_ + "; sleep 30";
     Shell(Tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " \"" +
                inner + "\""));
   }
@@ -80,6 +83,13 @@ class TerminalRun : public ::testing::Test {
       return static_cast<bool>(std::getline(in, line)) && line.rfind("EXIT=", 0) == 0;
     });
     return line.rfind("EXIT=", 0) == 0 ? std::stoi(line.substr(5)) : -1;
+  }
+  // The words of the terminal modes the shell found after the probe
+  // (stty -a: "echo" on, "-echo" off), once the exit code is there.
+  std::set<std::string> TerminalModes() const {
+    std::ifstream in(exitFile_);
+    std::set<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+    return words;
   }
 
   std::string socket_;
@@ -119,6 +129,10 @@ TEST_F(TerminalRun, SigtermGivesTheTerminalBack) {
   Shell("kill -TERM " + probe);
   EXPECT_EQ(ExitCode(), 128 + 15);
   EXPECT_EQ(Query("#{alternate_on}"), "0");
+  EXPECT_EQ(Query("#{cursor_flag}"), "1");
+  // Raw mode and no echo are gone again.
+  const auto modes = TerminalModes();
+  for (const std::string mode : {"icanon", "echo", "isig"}) EXPECT_EQ(modes.count(mode), 1U) << mode;
 }
 
 TEST_F(TerminalRun, RefusesASmallTerminalBeforeDrawing) {
