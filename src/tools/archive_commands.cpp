@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "dos/cp437.hpp"
+#include "dos/dates.hpp"
+#include "dos/upper_case.hpp"
 #include "tools/archive_probe.hpp"
 #include "tools/commands.hpp"
 #include "tools/member_walk.hpp"
@@ -168,13 +170,41 @@ class MemberProgress final : public unpack::ExtractObserver {
   bool done_ = false;
 };
 
+// The extract folder as DOS sees it: names without case, so a member A.TXT
+// meets the host's a.txt as the installer would, and is written over it
+// rather than beside it.
+class TargetFolder {
+ public:
+  explicit TargetFolder(const fs::path& folder) : folder_(folder) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) Add(entry.path().filename().string());
+  }
+  // The host name of what stands at the member's name, if anything does.
+  [[nodiscard]] std::optional<std::string> Existing(const std::string& member) const {
+    const auto it = names_.find(dos::UpCase(member));
+    if (it == names_.end()) return std::nullopt;
+    return it->second;
+  }
+  // A symbolic link, FIFO, socket or device is never written over: it is
+  // nothing the installer could see or write.
+  [[nodiscard]] bool Replaceable(const std::string& hostName) const {
+    struct stat st {};
+    return lstat((folder_ / hostName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+  void Add(const std::string& hostName) { names_.emplace(dos::UpCase(hostName), hostName); }
+  [[nodiscard]] const fs::path& path() const { return folder_; }
+
+ private:
+  fs::path folder_;
+  std::map<std::string, std::string> names_;  // upper case -> host name
+};
+
 // Extract: each member under a temporary name in the folder, renamed onto
 // its own name once its CRC matched. A member that fails leaves nothing
 // behind, and a file it was to replace stays as it was.
 class ExtractFiles final : public unpack::OutputFiles {
  public:
-  ExtractFiles(fs::path folder, const MemberProgress& progress)
-      : folder_(std::move(folder)), progress_(progress) {}
+  ExtractFiles(TargetFolder& folder, const MemberProgress& progress) : folder_(folder), progress_(progress) {}
   std::unique_ptr<unpack::OutputFile> Create(const std::string& storedName) override;
   // errno's text of the last failure.
   [[nodiscard]] const std::string& hostError() const { return hostError_; }
@@ -183,73 +213,82 @@ class ExtractFiles final : public unpack::OutputFiles {
 
  private:
   class File;
-  fs::path folder_;
+  TargetFolder& folder_;
   const MemberProgress& progress_;
   std::string hostError_;
-  std::uint64_t written_ = 0;
   bool removed_ = false;
 };
 
 class ExtractFiles::File final : public unpack::OutputFile {
  public:
-  File(ExtractFiles& owner, std::unique_ptr<ReplacingFile> replacing,
-       std::unique_ptr<unpack::OutputFile> inner)
-      : owner_(owner), replacing_(std::move(replacing)), inner_(std::move(inner)) {}
+  File(ExtractFiles& owner, std::string hostName)
+      : owner_(owner), hostName_(std::move(hostName)), file_(owner.folder_.path() / hostName_) {}
   ~File() override { File::Close(); }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
+
+  [[nodiscard]] bool ok() const { return file_.ok(); }
+  [[nodiscard]] const std::string& error() const { return file_.error(); }
+
   std::size_t Write(std::span<const std::uint8_t> data) override {
-    const std::size_t n = inner_->Write(data);
-    if (n < data.size()) owner_.hostError_ = errno != 0 ? std::strerror(errno) : "short write";
-    owner_.written_ += n;
+    if (closed_) return 0;
+    const std::size_t n = std::fwrite(data.data(), 1, data.size(), file_.file());
+    // A buffered write that cannot reach the disk shows only at the flush.
+    if (n < data.size() || std::fflush(file_.file()) != 0) {
+      owner_.hostError_ = std::strerror(errno);
+      return 0;
+    }
+    written_ += n;
     return n;
   }
-  void SetDosTime(std::uint16_t time, std::uint16_t date) override { inner_->SetDosTime(time, date); }
+  void SetDosTime(std::uint16_t time, std::uint16_t date) override { stamp_ = dos::Stamp{time, date}; }
   void Close() override {
-    if (!inner_) return;
-    inner_->Close();  // stamps the temporary file, the rename keeps the time
-    inner_.reset();
-    if (owner_.progress_.done()) {
-      if (!replacing_->Commit()) owner_.hostError_ = replacing_->error();
-    } else {
-      owner_.removed_ = owner_.written_ > 0;
+    if (closed_) return;
+    closed_ = true;
+    if (!owner_.progress_.done()) {
+      owner_.removed_ = written_ > 0;
+      return;  // the temporary file goes with file_
     }
-    replacing_.reset();
+    if (stamp_) {
+      const std::time_t t = dos::HostTimeOfStamp(*stamp_);
+      const timespec times[2] = {{t, 0}, {t, 0}};
+      if (t != static_cast<std::time_t>(-1)) futimens(fileno(file_.file()), times);
+    }
+    if (file_.Commit()) {
+      owner_.folder_.Add(hostName_);
+    } else {
+      owner_.hostError_ = file_.error();
+    }
   }
 
  private:
   ExtractFiles& owner_;
-  std::unique_ptr<ReplacingFile> replacing_;
-  std::unique_ptr<unpack::OutputFile> inner_;
+  std::string hostName_;
+  ReplacingFile file_;
+  std::optional<dos::Stamp> stamp_;
+  std::uint64_t written_ = 0;
+  bool closed_ = false;
 };
 
 std::unique_ptr<unpack::OutputFile> ExtractFiles::Create(const std::string& storedName) {
   removed_ = false;
-  written_ = 0;
   hostError_.clear();
-  auto replacing = std::make_unique<ReplacingFile>(folder_ / storedName);
-  if (!replacing->ok()) {
-    hostError_ = replacing->error();
+  const std::string hostName = folder_.Existing(storedName).value_or(storedName);
+  if (folder_.Existing(storedName) && !folder_.Replaceable(hostName)) {
+    hostError_ = hostName + " is not a regular file and is not replaced";
     return nullptr;
   }
-  replacing->CloseStream();
-  errno = 0;
-  auto inner = unpack::HostOutputFiles(folder_).Create(replacing->temporary().filename().string());
-  if (!inner) {
-    hostError_ = std::strerror(errno != 0 ? errno : EIO);
+  auto file = std::make_unique<File>(*this, hostName);
+  if (!file->ok()) {
+    hostError_ = file->error();
     return nullptr;
   }
-  return std::make_unique<File>(*this, std::move(replacing), std::move(inner));
+  return file;
 }
 
 // The installer takes only the members in the archive's top folder.
 bool InTopFolder(const std::string& name) {
   return !name.empty() && name.find_first_of("\\/:") == std::string::npos;
-}
-
-bool Exists(const fs::path& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -360,11 +399,11 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
     auto opened = OpenArchive(archive, io.err);
     if (!opened) return kPakFailed;
     MemberWalk walk(*opened->input, opened->size, o.key);
+    const TargetFolder before(folder);
     std::vector<std::string> existing;
     while (walk.Next()) {
-      if (selected(walk.header().name) && Exists(folder / walk.header().name)) {
-        existing.push_back(walk.header().name);
-      }
+      const auto there = before.Existing(walk.header().name);
+      if (selected(walk.header().name) && there) existing.push_back(*there);
       walk.Skip();
     }
     if (walk.count() == 0 && !walk.damage().empty()) {
@@ -373,7 +412,7 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
     }
     if (!existing.empty() && !o.overwrite && !o.skipExisting) {
       for (const std::string& name : existing) {
-        io.err << "floppy-pak: " << (folder / Shown(name)).string() << " exists\n";
+        io.err << "floppy-pak: " << (folder / name).string() << " exists\n";
       }
       io.err << "floppy-pak: nothing extracted: -o overwrites existing files, -n skips them\n";
       return kPakFailed;
@@ -393,7 +432,8 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
   MemberWalk walk(*opened->input, opened->size, o.key);
   ProgressLine line(io.err, io.terminal && !o.quiet);
   MemberProgress progress(line, "extracting");
-  ExtractFiles files(folder, progress);
+  TargetFolder target(folder);
+  ExtractFiles files(target, progress);
   std::size_t extracted = 0;
   std::size_t failed = 0;
   while (walk.Next()) {
@@ -405,7 +445,7 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
       walk.Skip();
       continue;
     }
-    if (o.skipExisting && Exists(folder / h.name)) {
+    if (o.skipExisting && target.Existing(h.name)) {
       if (!o.quiet) io.out << Shown(h.name) << "  skipped: exists\n";
       walk.Skip();
       continue;
@@ -427,7 +467,7 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
                            << "\n";
     // Nothing more can be written after a full disk; a damaged member may be
     // followed by good ones.
-    if (status == Status::kWriteFailed || status == Status::kCreateFailed || walk.truncated()) break;
+    if (status == Status::kWriteFailed || walk.truncated()) break;
   }
   ReportWalkEnd(walk, archive, o, io.err);
   bool unmatched = false;

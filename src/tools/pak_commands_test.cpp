@@ -1,7 +1,9 @@
 #include "tools/pak_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -199,6 +201,41 @@ TEST_F(FloppyPak, ExtractOverwritesOnlyWhenTold) {
 
   EXPECT_EQ(Run({"extract", "-o", "-d", P("out"), P("GAME.PAK")}), 0) << err_.str();
   EXPECT_EQ(Read(P("out/A.TXT")), ToBytes("new a"));
+}
+
+// DOS knows no case: b.txt is B.TXT's file, as the installer would see it.
+// What DOS cannot see (a link, a FIFO) is never written over or through.
+TEST_F(FloppyPak, ExtractMeetsHostNamesAsDosSeesThem) {
+  Write(P("GAME.PAK"), Scrambled(BuildZip({Stored("B.TXT", ToBytes("new b")), Stored("L.TXT", ToBytes("l")),
+                                           Stored("F.TXT", ToBytes("f"))})));
+  Write(P("out/b.txt"), ToBytes("old b"));
+  Write(P("elsewhere.txt"), ToBytes("not to be touched"));
+  fs::create_symlink(P("elsewhere.txt"), P("out/L.TXT"));
+  ASSERT_EQ(mkfifo(P("out/F.TXT").c_str(), 0600), 0);
+  EXPECT_EQ(Run({"extract", "-d", P("out"), P("GAME.PAK")}), 1);
+  EXPECT_EQ(err_.str(),
+            "floppy-pak: " + P("out/b.txt") + " exists\nfloppy-pak: " + P("out/L.TXT") +
+                " exists\nfloppy-pak: " + P("out/F.TXT") +
+                " exists\nfloppy-pak: nothing extracted: -o overwrites existing files, -n skips them\n");
+  EXPECT_EQ(Run({"extract", "-o", "-d", P("out"), P("GAME.PAK")}), 1);
+  EXPECT_EQ(err_.str(), "floppy-pak: " + P("GAME.PAK") +
+                            ": L.TXT: cannot be created: L.TXT is not a regular " +
+                            "file and is not replaced; not extracted\nfloppy-pak: " + P("GAME.PAK") +
+                            ": F.TXT: cannot be created: F.TXT is not a regular file and is not replaced; " +
+                            "not extracted\n");
+  EXPECT_EQ(Names(P("out")), (std::vector<std::string>{"F.TXT", "L.TXT", "b.txt"}));
+  EXPECT_EQ(Read(P("out/b.txt")), ToBytes("new b"));
+  EXPECT_EQ(Read(P("elsewhere.txt")), ToBytes("not to be touched"));
+  EXPECT_TRUE(fs::is_symlink(P("out/L.TXT")));
+  EXPECT_TRUE(fs::is_fifo(P("out/F.TXT")));
+  // Stamped with the member's DOS date and time, 15 February 1993, 13:33:02.
+  struct stat st {};
+  ASSERT_EQ(stat(P("out/b.txt").c_str(), &st), 0);
+  std::tm local{};
+  localtime_r(&st.st_mtime, &local);
+  EXPECT_EQ(
+      std::vector<int>({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min}),
+      std::vector<int>({1993, 2, 15, 13, 33}));
 }
 
 TEST_F(FloppyPak, AFailedMemberLeavesNoFileAndAnOverwrittenOneIntact) {
