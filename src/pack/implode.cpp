@@ -53,7 +53,7 @@ struct Tree {
 
   // One byte per run of up to 16 equal lengths: (run - 1) in the high
   // nibble, (length - 1) in the low one, after a byte of (runs - 1).
-  void Describe(BitWriter& out) const {
+  std::vector<std::uint8_t> Runs() const {
     std::vector<std::uint8_t> runs;
     for (std::size_t i = 0; i < lengths.size();) {
       std::size_t j = i;
@@ -62,9 +62,16 @@ struct Tree {
       i = j;
     }
     assert(!runs.empty() && runs.size() <= 256);
+    return runs;
+  }
+
+  void Describe(BitWriter& out) const {
+    const std::vector<std::uint8_t> runs = Runs();
     out.Put(static_cast<std::uint32_t>(runs.size() - 1), 8);
     for (const std::uint8_t b : runs) out.Put(b, 8);
   }
+
+  std::uint64_t DescriptionBits() const { return 8 * (1 + Runs().size()); }
 };
 
 struct Layout {
@@ -263,6 +270,21 @@ void Implode(Input& in, ImplodeOptions options, Output& out) {
     writer.Finish();
   }
   const Trees trees = TreesOf(f, options.literalTree);
+
+  // The size is known before anything is written: the trees' descriptions
+  // and every token at the length its tree gives it.
+  std::uint64_t total = trees.length.DescriptionBits() + trees.distance.DescriptionBits();
+  if (trees.literal) total += trees.literal->DescriptionBits();
+  for (std::size_t b = 0; b < 256; ++b)
+    total += f.literal[b] * (1U + (trees.literal ? trees.literal->lengths[b] : 8U));
+  for (std::size_t sym = 0; sym < kLengthSymbols; ++sym) {
+    total += f.length[sym] * (trees.length.lengths[sym] + (sym == 63 ? 8U : 0U));
+  }
+  for (std::size_t sym = 0; sym < kDistanceSymbols; ++sym) {
+    total +=
+        f.distance[sym] * (1U + static_cast<std::uint64_t>(layout.lowBits) + trees.distance.lengths[sym]);
+  }
+  out.Announce((total + 7) / 8);
 
   BitWriter bits(out);
   if (trees.literal) trees.literal->Describe(bits);

@@ -62,13 +62,18 @@ class GuardedOutput final : public Output {
       : out_(out), smallest_(smallest), stop_(stop) {}
   void Write(std::span<const std::uint8_t> bytes) override {
     written_ += bytes.size();
-    if (stop_.load(std::memory_order_relaxed) || written_ > smallest_.load(std::memory_order_relaxed)) {
-      throw Abandoned{};
-    }
+    Check(written_);
     out_.Write(bytes);
   }
+  void Announce(std::uint64_t totalBytes) override { Check(totalBytes); }
 
  private:
+  void Check(std::uint64_t size) const {
+    if (stop_.load(std::memory_order_relaxed) || size > smallest_.load(std::memory_order_relaxed)) {
+      throw Abandoned{};
+    }
+  }
+
   Output& out_;
   const std::atomic<std::uint64_t>& smallest_;
   const std::atomic<bool>& stop_;

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -57,16 +58,32 @@ class TrickleInput final : public Input {
   std::size_t pos_ = 0;
 };
 
+// Keeps what an encoder announces: a size announced must be the size
+// written, or a coding that would have won could be given up.
+class AnnouncedOutput final : public Output {
+ public:
+  void Write(std::span<const std::uint8_t> b) override { bytes.insert(bytes.end(), b.begin(), b.end()); }
+  void Announce(std::uint64_t totalBytes) override { announced = totalBytes; }
+  Bytes bytes;
+  std::optional<std::uint64_t> announced;
+};
+
 TEST(StreamingEncodeTest, ShortReadsGiveTheSameCodingAsTheWholeInput) {
   const Bytes data = Sample(150'000, 1);
   const auto streamed = [&](auto encode) {
     TrickleInput in(data);
-    VectorOutput out;
+    AnnouncedOutput out;
     encode(in, out);
-    return out.Bytes();
+    EXPECT_EQ(out.announced.value_or(out.bytes.size()), out.bytes.size());
+    return out.bytes;
   };
   EXPECT_EQ(streamed([](Input& in, Output& out) { Shrink(in, out); }), Shrink(data));
   EXPECT_EQ(streamed([](Input& in, Output& out) { Reduce(in, 3, out); }), Reduce(data, 3));
+  EXPECT_EQ(streamed([](Input& in, Output& out) { Reduce(in, 1, out); }), Reduce(data, 1));
+  EXPECT_EQ(streamed([](Input& in, Output& out) {
+              Implode(in, {false, true}, out);
+            }),
+            Implode(data, {false, true}));
   EXPECT_EQ(streamed([](Input& in, Output& out) {
               Implode(in, {true, true}, out);
             }),

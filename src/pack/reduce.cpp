@@ -142,6 +142,21 @@ void Reduce(Input& in, int factor, Output& out) {
     sets[c].indexBits = bestN > 0 ? FollowerIndexBits(bestN) : 0;
   }
 
+  std::uint64_t total = 256 * 6;
+  for (int c = 0; c < 256; ++c) {
+    const FollowerSet& set = sets[c];
+    total += 8 * set.bytes.size();
+    for (int x = 0; x < 256; ++x) {
+      const std::uint64_t n = counts[c][x];
+      if (set.bytes.empty()) {
+        total += n * 8;
+      } else {
+        total += n * (set.index[x] >= 0 ? 1U + static_cast<std::uint64_t>(set.indexBits) : 9U);
+      }
+    }
+  }
+  out.Announce((total + 7) / 8);
+
   BitWriter bits(out);
   for (int c = 255; c >= 0; --c) {
     bits.Put(static_cast<std::uint32_t>(sets[c].bytes.size()), 6);

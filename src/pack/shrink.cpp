@@ -1,7 +1,8 @@
 #include "pack/shrink.hpp"
 
+#include <algorithm>
 #include <cassert>
-#include <unordered_map>
+#include <utility>
 
 #include "pack/bit_writer.hpp"
 
@@ -13,6 +14,57 @@ constexpr int kFirstFree = 257;
 constexpr int kCodes = 8192;
 constexpr int kControl = 256;
 [[maybe_unused]] constexpr int kMaxCodeSize = 13;
+
+// (parent, suffix) -> code, with open addressing: no allocation per code,
+// and a partial clear rebuilds it without the entries it dropped.
+class CodeMap {
+ public:
+  CodeMap() : keys_(kSlots, kEmpty), codes_(kSlots, 0) {}
+
+  void Set(std::uint32_t key, int code) {
+    std::size_t i = Slot(key);
+    while (keys_[i] != kEmpty && keys_[i] != key) i = (i + 1) & (kSlots - 1);
+    keys_[i] = key;
+    codes_[i] = static_cast<std::int16_t>(code);
+  }
+
+  int Find(std::uint32_t key) const {
+    for (std::size_t i = Slot(key); keys_[i] != kEmpty; i = (i + 1) & (kSlots - 1)) {
+      if (keys_[i] == key) return codes_[i];
+    }
+    return -1;
+  }
+
+  // Drops the entry when it maps key to code; Rebuild must follow before
+  // the next Set.
+  void EraseIf(std::uint32_t key, int code) {
+    for (std::size_t i = Slot(key); keys_[i] != kEmpty; i = (i + 1) & (kSlots - 1)) {
+      if (keys_[i] == key) {
+        if (codes_[i] == code) keys_[i] = kGone;
+        return;
+      }
+    }
+  }
+
+  void Rebuild() {
+    std::vector<std::pair<std::uint32_t, std::int16_t>> live;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      if (keys_[i] != kEmpty && keys_[i] != kGone) live.emplace_back(keys_[i], codes_[i]);
+    }
+    std::fill(keys_.begin(), keys_.end(), kEmpty);
+    for (const auto& [key, code] : live) Set(key, code);
+  }
+
+ private:
+  // Twice the most codes there can be, so probes stay short.
+  static constexpr std::size_t kSlots = 16384;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFU;
+  static constexpr std::uint32_t kGone = 0xFFFFFFFEU;  // no key reaches this: codes are below 8192
+  static std::size_t Slot(std::uint32_t key) { return (key * 2654435761U) >> (32 - 14); }
+
+  std::vector<std::uint32_t> keys_;
+  std::vector<std::int16_t> codes_;
+};
 
 // The code table exactly as the unshrinker keeps it. Partial clears leave
 // entries whose parent is a freed code; when that code is handed out again
@@ -33,13 +85,10 @@ class Table {
     parent_[c] = prefix;
     suffix_[c] = suffix;
     ++children_[prefix];
-    lookup_[Key(prefix, suffix)] = c;
+    lookup_.Set(Key(prefix, suffix), c);
   }
 
-  int Child(int code, std::uint8_t byte) const {
-    const auto it = lookup_.find(Key(code, byte));
-    return it == lookup_.end() ? -1 : it->second;
-  }
+  int Child(int code, std::uint8_t byte) const { return lookup_.Find(Key(code, byte)); }
 
   void PartialClear() {
     std::vector<int> stack;
@@ -52,14 +101,14 @@ class Table {
       stack.pop_back();
       if (parent_[c] != -1) {
         --children_[parent_[c]];
-        const auto it = lookup_.find(Key(parent_[c], suffix_[c]));
-        if (it != lookup_.end() && it->second == c) lookup_.erase(it);
+        lookup_.EraseIf(Key(parent_[c], suffix_[c]), c);
       }
       parent_[c] = -1;
       suffix_[c] = 0;
       children_[c] = 0;
       pool_[--nextFree_] = c;
     }
+    lookup_.Rebuild();
   }
 
  private:
@@ -72,7 +121,7 @@ class Table {
   std::vector<std::uint16_t> children_;
   std::vector<int> pool_;
   int nextFree_ = kFirstFree;
-  std::unordered_map<std::uint32_t, int> lookup_;
+  CodeMap lookup_;
 };
 
 // One byte of look-ahead over the input.

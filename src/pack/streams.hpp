@@ -32,6 +32,9 @@ class Output {
  public:
   virtual ~Output() = default;
   virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+  // Told before the first Write when an encoder knows the size of its whole
+  // output in advance, so that a coding that cannot win stops there.
+  virtual void Announce(std::uint64_t /*totalBytes*/) {}
 };
 
 class SpanInput final : public Input {
