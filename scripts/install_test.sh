@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and checks what lands there: both
 # programs answer --version from the prefix, and man -l renders both manual
-# pages without a warning, naming every option that the program's --help
-# names.
+# pages without a warning, naming every option and exit code that the
+# program's --help names.
 # usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -33,6 +33,11 @@ for program in floppy-install floppy-pak; do
   for option in $("$bin" --help | grep -oE '^  -[a-z]( |,|$)|^  (-[a-z], )?--[a-z][a-z-]*' | tr -d ' ,' |
     sed -E 's/^(-[a-z])(--)/\1 \2/'); do
     grep -qF -- "$option" <<<"$text" || fail "$program.1 does not name $option"
+  done
+  # The exit codes of the help text, each a tagged paragraph of EXIT STATUS.
+  for code in $("$bin" --help | sed -n '/^Exit codes:/,$p' | grep -oE '^ +[0-9]+' | tr -d ' '); do
+    sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<<"$text" | grep -qE "^ +$code( |\$)" ||
+      fail "$program.1 does not explain exit code $code"
   done
 done
 exit $failed

@@ -89,6 +89,7 @@ TEST(CommandLines, FloppyInstall) {
            "floppy-install: --fault needs CODE:NAME[:COUNT], other:NAME[:COUNT] or full:NAME (got '13:X')"},
           {{"--no-delay=1"}, 64, "floppy-install: --no-delay takes no value"},
           {{"--help=me"}, 64, "floppy-install: --help takes no value"},
+          {{"--version=2"}, 64, "floppy-install: --version takes no value"},
       });
 }
 
@@ -114,6 +115,7 @@ TEST(CommandLines, FloppyPak) {
           {{"create", "disk/TWO.PAK", "-mshrink", "b.txt", "--", "-a.txt"}, 0, "  B.TXT  shrink  4 -> 5"},
           {{"create", "--plain", "-m", "store", "a.zip", "a.txt"}, 0, "  A.TXT  store  5 -> 5"},
           {{"create", "--key=" + key, "-q", "K.PAK", "a.txt"}, 0, ""},
+          {{"create", "-q", "-j", "2", "J.PAK", "a.txt", "b.txt"}, 0, ""},
           {{"list", "disk/GAME.PAK"},
            0,
            "    Length  Method                Size  Ratio  Date        Time   CRC-32    Name"},
@@ -156,6 +158,12 @@ TEST(CommandLines, FloppyPak) {
            "floppy-pak: unknown method 'deflate' (floppy-pak create --help lists them)"},
           {{"create", "-m"}, 64, "floppy-pak: -m needs METHOD"},
           {{"extract", "-d"}, 64, "floppy-pak: -d needs DIR"},
+          {{"create", "-j", "0", "J.PAK", "a.txt"},
+           64,
+           "floppy-pak: -j needs a number of threads from 1 to 256"},
+          {{"check-script", "--disk"}, 64, "floppy-pak: --disk needs DIR"},
+          {{"unscramble", "S.PAK"}, 64, "floppy-pak: unscramble: missing OUT"},
+          {{"--version=2"}, 64, "floppy-pak: --version takes no value"},
           {{"create", "--plain", "--key", key, "N.PAK", "a.txt"},
            64,
            "floppy-pak: --plain and --key exclude each other"},
@@ -174,6 +182,9 @@ TEST(CommandLines, FloppyPak) {
           {{"scramble", "disk/GAME.PAK", "x.zip"},
            1,
            "floppy-pak: disk/GAME.PAK: already scrambled with this key (unscramble makes a ZIP of it)"},
+          {{"unscramble", "a.zip", "x.zip"},
+           1,
+           "floppy-pak: a.zip: already an unscrambled ZIP (scramble makes a PAK of it)"},
           {{"check-script", "x1"}, 1, "floppy-pak: x1: no INSTALL.CFG"},
       });
   EXPECT_EQ(ReadFile(dir / "a.txt"), "alpha");

@@ -128,11 +128,25 @@ const Row kRows[] = {
      }},
 };
 
-constexpr const char* kExitCodesText =
-    "Exit codes:\n"
-    "    0  success\n"
-    "    1  a damaged archive or a failed operation\n"
-    "   64  bad command line\n";
+struct ExitCodeText {
+  PakExit code;
+  const char* meaning;
+};
+
+constexpr ExitCodeText kExitCodes[] = {
+    {kPakOk, "success"},
+    {kPakFailed, "a damaged archive or a failed operation"},
+    {kPakUsage, "bad command line"},
+};
+
+std::string ExitCodesText() {
+  std::string text = "Exit codes:\n";
+  for (const ExitCodeText& e : kExitCodes) {
+    const std::string code = std::to_string(e.code);
+    text += "  " + std::string(3 - code.size(), ' ') + code + "  " + e.meaning + "\n";
+  }
+  return text;
+}
 
 std::string MethodList() {
   std::string text = "Methods:";
@@ -155,7 +169,7 @@ std::string GeneralHelp(std::span<const cli::Option> table) {
   }
   text += "\nOptions (each command takes those that apply: floppy-pak COMMAND --help):\n";
   text += cli::OptionHelp(table);
-  return text + "\n" + kExitCodesText;
+  return text + "\n" + ExitCodesText();
 }
 
 std::string CommandHelp(std::span<const cli::Option> table, const Command& c) {
@@ -163,7 +177,7 @@ std::string CommandHelp(std::span<const cli::Option> table, const Command& c) {
                      "\n" + std::string(c.summary) + "\n\nOptions:\n";
   text += cli::OptionHelp(table, c.bit);
   if (c.bit == kCreate) text += "\n" + MethodList();
-  return text + "\n" + kExitCodesText;
+  return text + "\n" + ExitCodesText();
 }
 
 int UsageError(std::ostream& err, const std::string& message, const Command* command) {
