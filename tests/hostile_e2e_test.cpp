@@ -2,11 +2,15 @@
 // nobody checked. Each ends with the message the installer has for it, never
 // with a crash or a hang, and nothing is written outside the target folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
+#include "platform/program_end.hpp"
 #include "support/run.hpp"
 #include "unpack/pak_key.hpp"
 
@@ -226,4 +230,248 @@ TEST(HostileScripts, AScriptThatExhaustsTheHeapEndsWithTheRunTimeError) {
   EXPECT_EQ(e.exitCode, 0) << e.err;
   EXPECT_TRUE(fs::is_directory(endless.c / "VALDORIN" / "PROBE" / "GROSS"));
   fs::remove_all(endless.root);
+}
+
+namespace {
+
+// A distribution in a hostile host: beside the disk and C: lies a folder
+// that no DOS path may reach, which the links of the set-ups point into.
+struct Host {
+  fs::path root, disk, c, outside;
+  fs::path cwd;                   // where the installer starts (the disk)
+  std::vector<std::string> args;  // floppy-install's, or floppy-pak's whole command line
+  std::map<std::string, std::string> env;
+};
+
+constexpr const char* kSecret = "GEHEIM: nur ausserhalb der Laufwerke";
+
+Host HostileHost(const std::string& name, const std::string& disk) {
+  Host h;
+  // With start files, and a closing box that shows the progress panel's
+  // last lines.
+  const auto s = Distribution(name, disk, "BATCH:\nPROBE.EXE^M\n°\nEND:\nFertig\n°\n");
+  h.root = s.root;
+  h.disk = s.disk;
+  h.c = s.c;
+  h.outside = s.root / "outside";
+  fs::create_directories(h.outside / "sub");
+  std::ofstream(h.outside / "SECRET.TXT", std::ios::binary) << kSecret;
+  std::ofstream(h.outside / "sub" / "X.TXT", std::ios::binary) << "x";
+  std::ofstream(h.disk / "GAME.DAT", std::ios::binary) << "game data";
+  h.cwd = h.disk;
+  h.args = {"--drive", "A=.", "--drive", "C=" + h.c.string()};
+  return h;
+}
+
+// Every entry below the folder with what it holds: a file's bytes, a link's
+// target, a directory as such.
+std::map<std::string, std::string> Listing(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const auto& e = *it;
+    std::string what;
+    if (e.is_symlink()) {
+      what = "link to " + fs::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
+      what = "directory";
+    } else if (e.is_regular_file()) {
+      what = ReadFile(e.path());
+    } else {
+      what = "special";
+    }
+    entries[fs::relative(e.path(), folder).string()] = what;
+  }
+  return entries;
+}
+
+// Whether any regular file below the folder holds the outside secret: what
+// was read outside and written inside.
+bool HoldsTheSecret(const fs::path& folder) {
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_symlink() && e.is_regular_file() && ReadFile(e.path()).find(kSecret) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+std::string ShownText(const RunResult& r) {
+  std::string text = r.out + r.err;
+  for (const auto& s : r.snapshots) {
+    for (int row = 0; row < 25; ++row) text += s.Text(row) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(HostBoundary, HostileSetUpsEndAsDescribedAndTouchNothingOutside) {
+  // kCommandLine: the installer refuses its command line before it starts.
+  enum class Program : std::uint8_t { kInstaller, kCommandLine, kPak };
+  struct Case {
+    const char* what;
+    std::string disk;  // the DISK: section
+    std::function<void(Host&)> arrange;
+    int exitCode;
+    std::string message;  // on the screen, or in floppy-pak's output
+    std::function<void(const Host&)> verify = [](const Host&) {};
+    Program program = Program::kInstaller;
+    RunAs as = RunAs::kTester;
+  };
+  const fs::path game = fs::path("VALDORIN") / "PROBE";
+  const Case cases[] = {
+      {"a linked folder on the disk: delete through it", "%D A A:\\LINK\\*.*\n",
+       [](Host& h) { fs::create_directory_symlink(h.outside, h.disk / "LINK"); }, 0, "Fertig"},
+      {"a linked folder on the disk: make a directory in it", "%M A A:\\LINK\\X\n",
+       [](Host& h) { fs::create_directory_symlink(h.outside, h.disk / "LINK"); }, 1,
+       "Kann Verzeichnis A:\\LINK\\X nicht erzeugen!"},
+      {"a linked file on the disk: copied by a wildcard", "%C A 1 *.*\n",
+       [](Host& h) { fs::create_symlink(h.outside / "SECRET.TXT", h.disk / "PASSWD.TXT"); }, 0,
+       "Kopiere:    GAME.DAT",
+       [&game](const Host& h) {
+         EXPECT_TRUE(fs::exists(h.c / game / "GAME.DAT"));
+         EXPECT_FALSE(fs::exists(h.c / game / "PASSWD.TXT"));
+       }},
+      {"a linked file on the disk: copied by its name", "%C A 1 PASSWD.TXT\n",
+       [](Host& h) { fs::create_symlink(h.outside / "SECRET.TXT", h.disk / "PASSWD.TXT"); },
+       fi::kExitKeysExhausted, "Bitte Diskette 1 in Laufwerk A: einlegen!"},
+      {"a link to a device on the disk", "%C A 1 *.DAT\n",
+       [](Host& h) { fs::create_symlink("/dev/zero", h.disk / "ZERO.DAT"); }, 0, "Kopiere:    GAME.DAT",
+       [&game](const Host& h) { EXPECT_FALSE(fs::exists(h.c / game / "ZERO.DAT")); }},
+      {"a link in C: where a copy goes", "%C A 1 GAME.DAT\n",
+       [&game](Host& h) {
+         fs::create_directories(h.c / game);
+         fs::create_symlink(h.outside / "SECRET.TXT", h.c / game / "GAME.DAT");
+       },
+       1, "Fehlerhafte Installationsdatei"},
+      {"a link in C: deleted by a wildcard, entered by W", "%D A *.*\n%W A LINKDIR\n%C A 1 GAME.DAT\n",
+       [&game](Host& h) {
+         fs::create_directories(h.c / game);
+         fs::create_symlink(h.outside / "SECRET.TXT", h.c / game / "OLD.TXT");
+         fs::create_directory_symlink(h.outside, h.c / game / "LINKDIR");
+       },
+       0, "Wechsle ins Verzeichnis LINKDIR",
+       [&game](const Host& h) { EXPECT_TRUE(fs::exists(h.c / game / "GAME.DAT")); }},
+      {"an archive member through a linked folder in C:", "%P A 1 EVIL\n",
+       [&game](Host& h) {
+         fs::create_directories(h.c / game);
+         fs::create_directory_symlink(h.outside, h.c / game / "LINK");
+         std::ofstream(h.disk / "EVIL.PAK", std::ios::binary) << Archive({{"LINK/Y.TXT", 0, "boese"}});
+       },
+       1, "Datei Fehler"},
+      {"INSTALL.CFG a FIFO", "",
+       [](Host& h) {
+         fs::remove(h.disk / "INSTALL.CFG");
+         ASSERT_EQ(::mkfifo((h.disk / "INSTALL.CFG").c_str(), 0644), 0);
+       },
+       1, "Kann Datei INSTALL.CFG nicht finden"},
+      {"INSTALL.CFG a link to /dev/zero", "",
+       [](Host& h) {
+         fs::remove(h.disk / "INSTALL.CFG");
+         fs::create_symlink("/dev/zero", h.disk / "INSTALL.CFG");
+       },
+       1, "Kann Datei INSTALL.CFG nicht finden"},
+      {"a copy onto itself", "%W A \\SRC\n%C A 1 FILE.TXT\n",
+       [](Host& h) {
+         // Started in C:\SRC, so that is the source; W makes it the target.
+         fs::create_directories(h.c / "SRC");
+         fs::rename(h.disk / "INSTALL.CFG", h.c / "SRC" / "INSTALL.CFG");
+         std::ofstream(h.c / "SRC" / "FILE.TXT", std::ios::binary) << "bleibt";
+         h.cwd = h.c / "SRC";
+         h.args = {"--drive", "C=" + h.c.string()};
+       },
+       0, "Kopiere:    FILE.TXT",
+       [](const Host& h) { EXPECT_EQ(ReadFile(h.c / "SRC" / "FILE.TXT"), "bleibt"); }},
+      {"the start file on a full disk", "%C A 1 GAME.DAT\n",
+       [](Host& h) {
+         h.args.insert(h.args.end(), {"--fault", "full:PROBE.BAT"});
+       },
+       1, "Nicht genügend Platz auf dem Ziellaufwerk!"},
+      {"CONFIG.DAT on a full disk", "%C A 1 GAME.DAT\n",
+       [](Host& h) {
+         h.args.insert(h.args.end(), {"--fault", "full:CONFIG.DAT"});
+       },
+       1, "Nicht genügend Platz auf dem Ziellaufwerk!"},
+      {"the parent start file of the root", "%W A \\\n", [](Host&) {}, 1,
+       "Kann Datei ..\\PROBE.BAT nicht schreiben!"},
+      {"a source that cannot be read", "%C A 1 GAME.DAT\n",
+       [](Host& h) {
+         fs::permissions(h.disk / "GAME.DAT", fs::perms::none);
+         fs::permissions(h.c, fs::perms::all);
+       },
+       1, "Kann Datei GAME.DAT nicht lesen!", [](const Host&) {}, Program::kInstaller, RunAs::kUnprivileged},
+      {"a read-only C: with only M lines", "%M A SPIELST\n",
+       [](Host& h) {
+         fs::permissions(h.c, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+       },
+       1, "Kann Verzeichnis VALDORIN nicht erzeugen!", [](const Host&) {}, Program::kInstaller,
+       RunAs::kUnprivileged},
+      {"COMSPEC a program whose name ends in sh but is no shell", "%E A @echo hallo\n",
+       [](Host& h) {
+         const auto program = h.outside / "fish";
+         std::ofstream(program) << "#!/bin/sh\necho \"$1\" > ARGS.TXT\n";
+         fs::permissions(program, fs::perms::owner_all);
+         h.env["COMSPEC"] = program.string();
+       },
+       0, "Aufruf von echo hallo",
+       [&game](const Host& h) { EXPECT_EQ(ReadFile(h.c / game / "ARGS.TXT"), "/C\n"); }},
+      {"check-script: INSTALL.CFG a directory", "",
+       [](Host& h) {
+         fs::remove(h.disk / "INSTALL.CFG");
+         fs::create_directory(h.disk / "INSTALL.CFG");
+         h.args = {"check-script", h.disk.string()};
+       },
+       1, "no INSTALL.CFG", [](const Host&) {}, Program::kPak},
+      {"check-script: INSTALL.CFG a FIFO", "",
+       [](Host& h) {
+         fs::remove(h.disk / "INSTALL.CFG");
+         ASSERT_EQ(::mkfifo((h.disk / "INSTALL.CFG").c_str(), 0644), 0);
+         h.args = {"check-script", h.disk.string()};
+       },
+       1, "no INSTALL.CFG", [](const Host&) {}, Program::kPak},
+      {"extract -d: a member through a linked folder", "",
+       [](Host& h) {
+         std::ofstream(h.disk / "EVIL.PAK", std::ios::binary)
+             << Archive({{"LINK/Y.TXT", 0, "boese"}, {"GUT.TXT", 0, "gut"}});
+         fs::create_directory_symlink(h.outside, h.c / "LINK");
+         h.args = {"extract", (h.disk / "EVIL.PAK").string(), "-d", h.c.string()};
+       },
+       0, "GUT.TXT  extracted", [](const Host&) {}, Program::kPak},
+      {"extract -d -o: a member where a link stands", "",
+       [](Host& h) {
+         std::ofstream(h.disk / "EVIL.PAK", std::ios::binary) << Archive({{"PASSWD.TXT", 0, "neu"}});
+         fs::create_symlink(h.outside / "SECRET.TXT", h.c / "PASSWD.TXT");
+         h.args = {"extract", "-o", (h.disk / "EVIL.PAK").string(), "-d", h.c.string()};
+       },
+       0, "PASSWD.TXT  extracted", [](const Host& h) { EXPECT_FALSE(fs::is_symlink(h.c / "PASSWD.TXT")); },
+       Program::kPak},
+      {"--keys-file a directory", "",
+       [](Host& h) {
+         h.args.insert(h.args.end(), {"--keys-file", h.outside.string()});
+       },
+       fi::kExitUsage, "--keys-file", [](const Host&) {}, Program::kCommandLine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto h = HostileHost("boundary", c.disk);
+    c.arrange(h);
+    const auto before = Listing(h.outside);
+    RunResult r;
+    if (c.program == Program::kPak) {
+      r = fi::e2e::Run(FI_PAK, h.cwd, h.args, h.env);
+    } else if (c.program == Program::kCommandLine) {
+      h.args.insert(h.args.begin(), {"--headless", "--keys", "<Enter>"});
+      r = fi::e2e::Run(FI_INSTALLER, h.cwd, h.args, h.env);
+    } else {
+      r = RunHeadless(h.cwd, kToInstallation + "<Enter><Enter><Enter>", h.args, h.env, c.as);
+    }
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(ShownText(r).find(c.message), std::string::npos) << c.message << "\n" << r.out << r.err;
+    EXPECT_EQ(Listing(h.outside), before);
+    EXPECT_FALSE(HoldsTheSecret(h.disk));
+    EXPECT_FALSE(HoldsTheSecret(h.c));
+    c.verify(h);
+    std::error_code ec;
+    fs::permissions(h.c, fs::perms::all, ec);
+  }
 }

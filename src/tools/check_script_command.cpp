@@ -1,11 +1,10 @@
+#include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <system_error>
 
-#include "platform/dos_names.hpp"
+#include "platform/folder_medium.hpp"
 #include "tools/check_script.hpp"
 #include "tools/commands.hpp"
 
@@ -15,14 +14,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// INSTALL.CFG as the installer finds it: the DOS name, whatever case the
-// host gives it.
-std::optional<fs::path> FindInstallCfg(const fs::path& folder) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (platform::DosNameOfHostName(entry.path().filename().string()) == "INSTALL.CFG") return entry.path();
+// More than any script the installer can load (its heap holds 64 KB of
+// lines); what is read stays in memory, so it is read no further.
+constexpr std::size_t kMaxScriptBytes = 16 << 20;
+
+// INSTALL.CFG as the installer finds it: a regular file of that DOS name in
+// the folder, whatever case the host gives it, read through the folder's
+// jail (a directory, a FIFO, a device or a link of that name is not there),
+// up to its Ctrl-Z. nullopt, with the reason, when there is none to read.
+std::optional<std::string> ReadInstallCfg(const fs::path& folder, std::string& why) {
+  platform::FolderMedium disk(folder);
+  if (!disk.Present().ok()) {
+    why = "not a folder";
+    return std::nullopt;
   }
-  return std::nullopt;
+  auto file = disk.Open({"INSTALL.CFG"}, platform::OpenMode::kRead);
+  if (!file.ok()) {
+    why = "no INSTALL.CFG";
+    return std::nullopt;
+  }
+  std::string bytes;
+  std::array<std::uint8_t, 65536> block{};
+  for (;;) {
+    const auto got = file.value->ReadAt(bytes.size(), block);
+    if (!got.ok()) {
+      why = "INSTALL.CFG cannot be read";
+      return std::nullopt;
+    }
+    const std::string_view piece(reinterpret_cast<const char*>(block.data()), got.value);
+    if (const auto end = piece.find('\x1A'); end != std::string_view::npos)
+      return bytes.append(piece.substr(0, end));
+    bytes.append(piece);
+    if (got.value < block.size()) return bytes;
+    if (bytes.size() > kMaxScriptBytes) {
+      why = "INSTALL.CFG is larger than 16 MB (the installer's heap holds 64 KB of script lines)";
+      return std::nullopt;
+    }
+  }
 }
 
 }  // namespace
@@ -43,15 +71,13 @@ int CheckScriptCommand(const PakOptions& pak, PakIo io) {
     if (!fs::is_directory(disk, ec))
       return err << "floppy-pak: " << disk.string() << ": not a folder\n", kPakFailed;
   }
-  const auto file = FindInstallCfg(folder);
-  if (!file) return err << "floppy-pak: " << folder.string() << ": no INSTALL.CFG\n", kPakFailed;
-  std::ifstream in(*file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return err << "floppy-pak: " << file->string() << ": cannot read\n", kPakFailed;
+  std::string why;
+  const auto bytes = ReadInstallCfg(folder, why);
+  if (!bytes) return err << "floppy-pak: " << folder.string() << ": " << why << "\n", kPakFailed;
 
   std::size_t errors = 0;
   std::size_t warnings = 0;
-  for (const Finding& finding : CheckScript(bytes, options)) {
+  for (const Finding& finding : CheckScript(*bytes, options)) {
     out << FormatFinding(finding) << "\n";
     ++(finding.severity == Finding::Severity::kError ? errors : warnings);
   }

@@ -1,6 +1,7 @@
 #include "support/run.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,7 +60,8 @@ std::filesystem::path ScratchFile(const std::string& suffix) {
 }  // namespace
 
 RunResult Run(const std::string& program, const std::filesystem::path& cwd,
-              const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+              const std::vector<std::string>& args, const std::map<std::string, std::string>& env, RunAs as) {
+  const bool dropPrivileges = as == RunAs::kUnprivileged && geteuid() == 0;
   const auto outFile = ScratchFile(".stdout");
   const auto errFile = ScratchFile(".stderr");
   std::vector<std::string> envStrings;
@@ -88,6 +90,10 @@ RunResult Run(const std::string& program, const std::filesystem::path& cwd,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    constexpr uid_t kNobody = 65534;
+    if (dropPrivileges && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                           setresuid(kNobody, kNobody, kNobody) != 0))
+      _exit(125);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -103,10 +109,18 @@ RunResult Run(const std::string& program, const std::filesystem::path& cwd,
 }
 
 RunResult RunHeadless(const std::filesystem::path& cwd, const std::string& keys,
-                      std::vector<std::string> args, const std::map<std::string, std::string>& env) {
+                      std::vector<std::string> args, const std::map<std::string, std::string>& env,
+                      RunAs as) {
   const auto snapshotFile = ScratchFile(".snapshots");
+  // The program writes its snapshots itself, whoever it runs as.
+  if (as == RunAs::kUnprivileged) {
+    std::ofstream{snapshotFile};
+    std::filesystem::permissions(
+        snapshotFile, std::filesystem::perms::all & ~std::filesystem::perms::others_exec &
+                          ~std::filesystem::perms::group_exec & ~std::filesystem::perms::owner_exec);
+  }
   args.insert(args.begin(), {"--headless", "--keys", keys, "--snapshots", snapshotFile.string()});
-  RunResult result = Run(FI_INSTALLER, cwd, args, env);
+  RunResult result = Run(FI_INSTALLER, cwd, args, env, as);
   auto parsed = platform::ReadSnapshotFile(snapshotFile.string());
   if (!parsed.ok()) throw std::runtime_error("bad snapshot file: " + parsed.error);
   result.snapshots = std::move(parsed.snapshots);

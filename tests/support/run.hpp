@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built programs for end-to-end tests: in a folder of their own,
 // with chosen environment additions, output captured, snapshots parsed.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,14 +24,21 @@ struct RunResult {
   [[nodiscard]] int KeyReadsShowing(const std::string& text) const;
 };
 
+// Who runs the program. Permissions mean nothing to root, so a test of a
+// file or folder the user may not read or write runs the program as nobody
+// when the tests run as root (as in CI's containers).
+enum class RunAs : std::uint8_t { kTester, kUnprivileged };
+
 // Runs program with args in cwd; env entries are added to (or replace in)
 // the test's own environment; an entry with an empty value is removed.
 RunResult Run(const std::string& program, const std::filesystem::path& cwd,
-              const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+              const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+              RunAs as = RunAs::kTester);
 
 // floppy-install --headless with the key script and a snapshot file in cwd.
 RunResult RunHeadless(const std::filesystem::path& cwd, const std::string& keys,
-                      std::vector<std::string> args = {}, const std::map<std::string, std::string>& env = {});
+                      std::vector<std::string> args = {}, const std::map<std::string, std::string>& env = {},
+                      RunAs as = RunAs::kTester);
 
 // A fresh empty folder for one test.
 std::filesystem::path TempFolder(const std::string& name);
