@@ -443,8 +443,8 @@ TEST(HostBoundary, HostileSetUpsEndAsDescribedAndTouchNothingOutside) {
          fs::create_symlink(h.outside / "SECRET.TXT", h.c / "PASSWD.TXT");
          h.args = {"extract", "-o", (h.disk / "EVIL.PAK").string(), "-d", h.c.string()};
        },
-       0, "PASSWD.TXT  extracted", [](const Host& h) { EXPECT_FALSE(fs::is_symlink(h.c / "PASSWD.TXT")); },
-       Program::kPak},
+       1, "is not a regular file and is not replaced",
+       [](const Host& h) { EXPECT_TRUE(fs::is_symlink(h.c / "PASSWD.TXT")); }, Program::kPak},
       {"--keys-file a directory", "",
        [](Host& h) {
          h.args.insert(h.args.end(), {"--keys-file", h.outside.string()});
