@@ -177,6 +177,9 @@ if [ -x "$root/scripts/bench_install.sh" ]; then
 fi
 
 echo
+"$root/scripts/bench_copy.sh" "$build" "$work" "$runs"
+
+echo
 echo "Kernels (Google Benchmark):"
 "$build/bench/bench-kernels" --benchmark_min_time=0.2 2>/dev/null | sed -n '/^Benchmark/,$p'
 
