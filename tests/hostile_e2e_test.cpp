@@ -381,6 +381,18 @@ TEST(HostBoundary, HostileSetUpsEndAsDescribedAndTouchNothingOutside) {
        },
        0, "Kopiere:    FILE.TXT",
        [](const Host& h) { EXPECT_EQ(ReadFile(h.c / "SRC" / "FILE.TXT"), "bleibt"); }},
+      {"an archive unpacked over itself", "%W A \\SRC\n%P A 1 SELBST\n",
+       [](Host& h) {
+         fs::create_directories(h.c / "SRC");
+         fs::rename(h.disk / "INSTALL.CFG", h.c / "SRC" / "INSTALL.CFG");
+         std::ofstream(h.c / "SRC" / "SELBST.PAK", std::ios::binary) << Archive({{"SELBST.PAK", 0, "leer"}});
+         h.cwd = h.c / "SRC";
+         h.args = {"--drive", "C=" + h.c.string()};
+       },
+       1, "Datei Fehler",
+       [](const Host& h) {
+         EXPECT_EQ(ReadFile(h.c / "SRC" / "SELBST.PAK"), Archive({{"SELBST.PAK", 0, "leer"}}));
+       }},
       {"the start file on a full disk", "%C A 1 GAME.DAT\n",
        [](Host& h) {
          h.args.insert(h.args.end(), {"--fault", "full:PROBE.BAT"});
