@@ -48,11 +48,9 @@ void ScanSubdirectories(platform::Dos& dos, ui::Screen& screen, DirectoryTable& 
   // of the recursion, whatever loops the host's folders may hold.
   if (p.size() > kPatternMax) return;
 
-  platform::Console& console = screen.console();
-  console.GotoXY(2, 2);
   // The directory path with its trailing "\": without the drive and colon
   // in front and the "*.*" behind.
-  console.Write(SearchProgressLine(std::string_view(p).substr(2, p.size() - 5)));
+  screen.WriteAt(2, 2, SearchProgressLine(std::string_view(p).substr(2, p.size() - 5)));
 
   ListDirectories(dos, p, [&](const std::string& name) {
     if (!name.empty() && name.front() != '.') table.entries.push_back({k, name});
@@ -65,10 +63,8 @@ void ScanSubdirectories(platform::Dos& dos, ui::Screen& screen, DirectoryTable& 
 std::string FindParentDirectory(platform::Dos& dos, ui::Screen& screen, char drive) {
   DirectoryTable table;
   screen.OpenPanel(15, 9, 64, 13, ui::kGreen, "Durchsuche Verzeichnisse");
-  platform::Console& console = screen.console();
   const std::string pattern = std::string(1, drive) + ":\\*.*";
-  console.GotoXY(2, 2);
-  console.Write("\\");
+  screen.WriteAt(2, 2, "\\");
   // The root has no "." and ".." entries to leave out.
   ListDirectories(dos, pattern, [&](const std::string& name) { table.entries.push_back({-1, name}); });
   const std::size_t roots = table.entries.size();

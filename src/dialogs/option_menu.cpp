@@ -21,27 +21,24 @@ constexpr int kMaxHelpLines = script::kEntryLinesShown;
 // A help window ends on row 23 at the lowest: row 24 is the status line.
 static_assert(kHelpTop + kMaxHelpLines + 1 == ui::Screen::kStatusRow - 1);
 
-std::uint8_t ReadCode(platform::Console& console) {
+std::uint8_t ReadCode(ui::Screen& screen) {
   // One byte carries both characters and scan codes: H, P and ";" typed
   // on the keyboard are taken for UP, DOWN and F1.
-  std::uint8_t code = console.ReadKey();
-  if (code == 0) code = console.ReadKey();
+  std::uint8_t code = screen.ReadKey();
+  if (code == 0) code = screen.ReadKey();
   return code;
 }
 
 void ShowHelp(ui::Screen& screen, const script::MenuSection& menu, int entry) {
-  platform::Console& console = screen.console();
   const int first = menu.entryStart[static_cast<std::size_t>(entry)];
   const int m = std::min<int>(menu.entryStart[static_cast<std::size_t>(entry) + 1] - first, kMaxHelpLines);
   const std::string& name = menu.lines[static_cast<std::size_t>(first)];
   screen.OpenPanel(kHelpLeft, kHelpTop, kHelpRight, m + 3, ui::kGreen, " " + name + " ");
   screen.ShowStatusLine("                       ~Bitte eine beliebige Taste drücken~"_cp.view());
-  console.TextColor(ui::kWhite);
-  for (int row = 2; row <= m - 1; ++row) {
-    console.GotoXY(2, row);
-    console.Write(menu.lines[static_cast<std::size_t>(first + row - 1)]);
-  }
-  ReadCode(console);
+  screen.TextColor(ui::kWhite);
+  for (int row = 2; row <= m - 1; ++row)
+    screen.WriteAt(2, row, menu.lines[static_cast<std::size_t>(first + row - 1)]);
+  ReadCode(screen);
   screen.ClosePanel();
   screen.ShowStatusLine(MenuStatusText());
 }
@@ -55,28 +52,26 @@ std::string MenuStatusText() {
 std::int16_t OptionMenu(script::Context& context, std::string_view label, std::int16_t current,
                         script::OptionKind kind) {
   ui::Screen& screen = context.screen;
-  platform::Console& console = screen.console();
   const script::MenuSection menu = script::ReadMenuSection(context.run.script, label);
   if (menu.status != script::MenuStatus::kOk) ui::AbortBadScript(screen);
   const int c = menu.EntryCount();
   if (c == 0) return -1;
 
-  screen.OpenPanel(kMenuLeft, kMenuTop, kMenuRight, c + 4, ui::kMagenta, " " + menu.title + " ");
+  screen.OpenPanel(kMenuLeft, kMenuTop, kMenuRight, c + 4, ui::MenuStyle(" " + menu.title + " "));
   screen.ShowStatusLine(MenuStatusText());
   // A highlight the menu does not have (a caller's slip) starts on the first
   // entry rather than on no bar at all.
   int h = current >= 0 && current < c ? current : 0;
   for (;;) {
     for (int e = 0; e < c; ++e) {
-      console.SetTextAttribute(e == h ? ui::Attribute(ui::kBlue, ui::kLightGrey)
-                                      : ui::Attribute(ui::kYellow, ui::kMagenta));
-      console.GotoXY(2, e + 1);
       std::string bar =
           " " + menu.lines[static_cast<std::size_t>(menu.entryStart[static_cast<std::size_t>(e)])];
       bar.resize(kBarWidth, ' ');
-      console.Write(bar);
+      screen.WriteAt(
+          2, e + 1, bar,
+          e == h ? ui::Attribute(ui::kBlue, ui::kLightGrey) : ui::Attribute(ui::kYellow, ui::kMagenta));
     }
-    const std::uint8_t code = ReadCode(console);
+    const std::uint8_t code = ReadCode(screen);
     if (code == platform::kScanUp) {
       h = h == 0 ? c - 1 : h - 1;
     } else if (code == platform::kScanDown) {

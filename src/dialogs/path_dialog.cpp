@@ -47,52 +47,43 @@ std::array<std::string, 4> PathStatusTexts(char lastDrive) {
   return texts;
 }
 
-void ShowDriveRow(platform::Console& console, int x, int y, char first, char current, int count) {
+void ShowDriveRow(ui::Screen& screen, int x, int y, char first, char current, int count) {
   count = std::min(count, kMaxDrivesShown);
   for (int i = 1; i <= count; ++i) {
     const char letter = static_cast<char>(first + i - 1);
-    console.SetTextAttribute(letter == current ? ui::Attribute(ui::kWhite, ui::kBlue)
-                                               : ui::Attribute(ui::kBlack, ui::kLightGrey));
-    console.GotoXY(x + 4 * (i - 1), y);
-    console.Write(std::string{' ', letter, ' '});
+    screen.WriteAt(
+        x + 4 * (i - 1), y, std::string{' ', letter, ' '},
+        letter == current ? ui::Attribute(ui::kWhite, ui::kBlue) : ui::Attribute(ui::kBlack, ui::kLightGrey));
   }
 }
 
-void ShowPathField(platform::Console& console, int x, int y, const std::string& path) {
-  console.GotoXY(x, y);
-  console.SetTextAttribute(ui::Attribute(ui::kWhite, ui::kBlue));
+void ShowPathField(ui::Screen& screen, int x, int y, const std::string& path) {
   const auto width = static_cast<std::size_t>(kPathFieldWidth);
-  if (path.size() > width) {
-    console.Write(std::string_view(path).substr(path.size() - width));
-  } else {
-    std::string shown = path;
-    shown.resize(width, ' ');
-    console.Write(shown);
-  }
-  console.Write(" ");
-  console.GotoXY(console.WhereX() - 1, console.WhereY());
+  std::string shown = path.size() > width ? path.substr(path.size() - width) : path;
+  shown.resize(width, ' ');
+  screen.WriteAt(x, y, shown + " ", ui::Attribute(ui::kWhite, ui::kBlue));
+  screen.PlaceCursor(screen.CursorColumn() - 1, screen.CursorRow());
 }
 
-void ShowEditView(platform::Console& console, PathEditor& editor, const std::string& path) {
-  console.GotoXY(editor.x, editor.y);
+void ShowEditView(ui::Screen& screen, PathEditor& editor, const std::string& path) {
   const EditView view = ShowEditViewText(path, editor.cursorPos, editor.viewStart);
-  console.Write(view.text);
+  screen.WriteAt(editor.x, editor.y, view.text);
   // Off the window (after a jump the view has not caught up with) the
   // cursor stays where the text left it.
-  console.GotoXY(editor.x + view.cursorCell, editor.y);
+  screen.PlaceCursor(editor.x + view.cursorCell, editor.y);
 }
 
 void EditPathField(script::Context& context, int x, int y, std::string& path, bool interactive,
                    std::uint8_t& lastKey) {
-  platform::Console& console = context.screen.console();
+  ui::Screen& screen = context.screen;
   PathEditor editor{x, y, static_cast<int>(path.size()), 1};
-  ShowEditView(console, editor, path);
+  ShowEditView(screen, editor, path);
   if (!interactive) return;
   for (;;) {
     const int length = static_cast<int>(path.size());
     const char upper = dos::UpCase(static_cast<char>(lastKey));
     if (lastKey == 0) {
-      lastKey = console.ReadKey();
+      lastKey = screen.ReadKey();
       switch (lastKey) {
         case platform::kScanRight:
           if (editor.cursorPos < length) ++editor.cursorPos;
@@ -125,14 +116,14 @@ void EditPathField(script::Context& context, int x, int y, std::string& path, bo
       editor.viewStart = std::max(editor.viewStart - 1, 1);
     } else if (lastKey == platform::kCharSpace) {
       path.clear();
-      ShowPathField(console, x, y, path);
+      ShowPathField(screen, x, y, path);
       editor.cursorPos = 0;
       editor.viewStart = 1;
     } else if (lastKey == platform::kCharEsc) {
-      ui::ConfirmCancel(context.screen);
+      ui::ConfirmCancel(screen);
     }
-    ShowEditView(console, editor, path);
-    lastKey = console.ReadKey();
+    ShowEditView(screen, editor, path);
+    lastKey = screen.ReadKey();
     if (lastKey == platform::kCharReturn || lastKey == platform::kCharTab) return;
   }
 }
@@ -160,7 +151,6 @@ bool SourcePathExists(script::Context& context) {
 
 void PathDialog(script::Context& context) {
   ui::Screen& screen = context.screen;
-  platform::Console& console = screen.console();
   script::RunState& run = context.run;
   if (run.firstPathDialog) {
     run.targetPath =
@@ -175,14 +165,13 @@ void PathDialog(script::Context& context) {
     for (;;) {
       const char last = LastDriveLetter(run);
       for (int i = 1; i <= 4; ++i) {
-        console.SetTextAttribute(ui::Attribute(i == field ? ui::kWhite : ui::kBlack, ui::kLightGrey));
-        console.GotoXY(2, 2 * i);
-        console.WriteLn(kFieldLabels[static_cast<std::size_t>(i - 1)]);
+        screen.WriteLineAt(2, 2 * i, kFieldLabels[static_cast<std::size_t>(i - 1)],
+                           ui::Attribute(i == field ? ui::kWhite : ui::kBlack, ui::kLightGrey));
       }
-      ShowDriveRow(console, kFieldColumn, 2, 'A', run.sourceDrive, run.driveCount);
-      ShowDriveRow(console, kFieldColumn, 6, 'C', run.targetDrive, run.driveCount - 2);
-      ShowPathField(console, kFieldColumn, 4, run.sourcePath);
-      ShowPathField(console, kFieldColumn, 8, run.targetPath);
+      ShowDriveRow(screen, kFieldColumn, 2, 'A', run.sourceDrive, run.driveCount);
+      ShowDriveRow(screen, kFieldColumn, 6, 'C', run.targetDrive, run.driveCount - 2);
+      ShowPathField(screen, kFieldColumn, 4, run.sourcePath);
+      ShowPathField(screen, kFieldColumn, 8, run.targetPath);
       screen.ShowStatusLine(PathStatusTexts(last)[static_cast<std::size_t>(field - 1)]);
       if (field == 2) EditPathField(context, kFieldColumn, 4, run.sourcePath, false, lastKey);
       if (field == 4) EditPathField(context, kFieldColumn, 8, run.targetPath, false, lastKey);
@@ -190,7 +179,7 @@ void PathDialog(script::Context& context) {
       // A key without a character code arrives as 0 and its scan code: in a
       // drive field the 0 does nothing and the scan code is then taken as a
       // letter, so Left (4Bh, "K") selects drive K: when there is one.
-      lastKey = console.ReadKey();
+      lastKey = screen.ReadKey();
       if (lastKey != platform::kCharReturn && lastKey != platform::kCharTab &&
           lastKey != platform::kCharEsc) {
         if (field == 1) {

@@ -21,20 +21,16 @@ constexpr int kQuestionTop = 16;
 
 bool ShowSummary(script::Context& context) {
   ui::Screen& screen = context.screen;
-  platform::Console& console = screen.console();
   const script::RunState& run = context.run;
   const std::array<std::string, script::kOptionKinds> labels = {
       "Grafik:       ", "Sound:        ", "Tastatur:     ",
       "Joystick:     ", "Mouse:        ", "Speicher:     ",
   };
 
-  screen.OpenPanel(5, 2, 74, run.shownMenuCount + 9, ui::kMagenta,
-                   " Konfigurationsparameter (Übersicht) "_cp.view());
+  screen.OpenPanel(5, 2, 74, run.shownMenuCount + 9,
+                   ui::MenuStyle(" Konfigurationsparameter (Übersicht) "_cp.view()));
   int row = 2;
-  auto line = [&](const std::string& text) {
-    console.GotoXY(2, row++);
-    console.Write(text);
-  };
+  auto line = [&](const std::string& text) { screen.WriteAt(2, row++, text); };
   for (std::size_t kind = 0; kind < labels.size(); ++kind) {
     if (run.selection[kind] < 0) continue;
     line(labels[kind] + run.optionName[kind].substr(0, kSummaryNameMax));

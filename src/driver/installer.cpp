@@ -95,8 +95,7 @@ void Installer::ShowInformationBox() {
 void Installer::Run() {
   StartUp();
   // Main window: rows 0-23, the bottom row stays free for the status line.
-  screen_.OpenWindow(0, 0, 79, 23, 2, ui::kBlue, ui::kWhite, ui::kWhite, true, false, false, ' ',
-                     " " + state_.script.productTitle + " ");
+  screen_.OpenWindow(0, 0, 79, 23, ui::MainWindowStyle(" " + state_.script.productTitle + " "));
   if (!dosWords_.empty()) ShowInformationBox();
 
   script::Context context{dos_, screen_, state_, &*ioBuffers_};

@@ -71,7 +71,7 @@ int MessageBoxAt(Screen& screen, std::string_view text, std::string_view buttons
   const int right = left + w + 6;
   const int bottom = top + n + 5;
 
-  screen.OpenWindow(left, top, right, bottom, 1, background, kWhite, kWhite, false, true, true, ' ', "");
+  screen.OpenWindow(left, top, right, bottom, MessageBoxStyle(background));
   for (int k = 1; k <= n; ++k) {
     const auto line = lines[static_cast<std::size_t>(k - 1)];
     console.GotoXY(left + 3 + w / 2 - static_cast<int>(line.size()) / 2 + 1, top + 1 + k + 1);

@@ -23,11 +23,11 @@ constexpr auto kFrameNone = "         "_cp;
 constexpr auto kFrameSingle = "┌─┐│ │└─┘"_cp;
 constexpr auto kFrameDouble = "╔═╗║ ║╚═╝"_cp;
 
-std::array<char, 9> FrameChars(int style, char fillChar) {
+std::array<char, 9> FrameChars(FrameStyle style, char fillChar) {
   // An unknown style draws the invisible frame: there is no table behind it.
-  const std::string_view set = style == 1   ? kFrameSingle.view()
-                               : style == 2 ? kFrameDouble.view()
-                                            : kFrameNone.view();
+  const std::string_view set = style == FrameStyle::kSingle   ? kFrameSingle.view()
+                               : style == FrameStyle::kDouble ? kFrameDouble.view()
+                                                              : kFrameNone.view();
   std::array<char, 9> chars{};
   std::copy(set.begin(), set.end(), chars.begin());
   chars[4] = fillChar;
@@ -50,6 +50,25 @@ bool OnScreen(int column, int row) { return column >= 0 && column < kColumns && 
 std::uint8_t Byte(char c) { return static_cast<std::uint8_t>(c); }
 
 }  // namespace
+
+WindowStyle MainWindowStyle(std::string_view title) {
+  return {.frame = FrameStyle::kDouble, .background = kBlue, .explode = true, .title = title};
+}
+
+WindowStyle PanelStyle(int background, std::string_view title) {
+  return {.background = background,
+          .frameColor = kYellow,
+          .explode = true,
+          .saveScreen = true,
+          .shadow = true,
+          .title = title};
+}
+
+WindowStyle MenuStyle(std::string_view title) { return PanelStyle(kMagenta, title); }
+
+WindowStyle MessageBoxStyle(int background) {
+  return {.background = background, .saveScreen = true, .shadow = true};
+}
 
 Screen::Screen(platform::Console& console, Shutdown& shutdown, bool noDelay)
     : console_(console), shutdown_(shutdown), noDelay_(noDelay) {}
@@ -104,19 +123,18 @@ void Screen::ExplodeArea(int left, int top, int right, int bottom, platform::Cel
   }
 }
 
-int Screen::OpenWindow(int left, int top, int right, int bottom, int frameStyle, int background,
-                       int textColor, int frameColor, bool explode, bool saveScreen, bool shadow,
-                       char fillChar, std::string_view title) {
-  if (saveScreen) PushScreen();
-  const std::uint8_t interior = Attribute(textColor, background);
-  if (explode) ExplodeArea(left, top, right, bottom, MakeCell(Byte(fillChar), interior));
-  console_.TextColor(textColor);
-  console_.TextBackground(background);
+int Screen::OpenWindow(int left, int top, int right, int bottom, const WindowStyle& style) {
+  if (style.saveScreen) PushScreen();
+  const std::uint8_t interior = Attribute(style.textColor, style.background);
+  if (style.explode) ExplodeArea(left, top, right, bottom, MakeCell(Byte(style.fillChar), interior));
+  console_.TextColor(style.textColor);
+  console_.TextBackground(style.background);
 
-  const auto chars = FrameChars(frameStyle, fillChar);
+  const auto chars = FrameChars(style.frame, style.fillChar);
   // The invisible frame takes the interior colours.
-  const std::uint8_t frame =
-      frameStyle == 1 || frameStyle == 2 ? Attribute(frameColor, background) : interior;
+  const std::uint8_t frame = style.frame == FrameStyle::kSingle || style.frame == FrameStyle::kDouble
+                                 ? Attribute(style.frameColor, style.background)
+                                 : interior;
   auto frameCell = [&](std::size_t k) { return MakeCell(Byte(chars[k]), frame); };
 
   // Column and row ranges are clipped before the loops so that a rectangle
@@ -130,7 +148,7 @@ int Screen::OpenWindow(int left, int top, int right, int bottom, int frameStyle,
     PutCell(right, row, frameCell(corner + 2));
   };
   auto shadowRight = [&](int row) {
-    if (!shadow) return;
+    if (!style.shadow) return;
     PutAttribute(right + 1, row, 0x07);
     PutAttribute(right + 2, row, 0x07);
   };
@@ -144,15 +162,15 @@ int Screen::OpenWindow(int left, int top, int right, int bottom, int frameStyle,
     shadowRight(row);
   }
   edgeRow(bottom, 6);
-  if (shadow) {
+  if (style.shadow) {
     shadowRight(bottom);
     for (int column = std::max(left + 2, 0); column <= std::min(right + 2, kColumns - 1); ++column) {
       PutAttribute(column, bottom + 1, 0x07);
     }
   }
 
-  if (!title.empty()) {
-    console_.TextColor(frameColor);
+  if (std::string_view title = style.title; !title.empty()) {
+    console_.TextColor(style.frameColor);
     int column = left + 1 + (right - left - 1) / 2 - static_cast<int>(title.size()) / 2;
     if (column < 0) {
       title.remove_prefix(std::min<std::size_t>(title.size(), static_cast<std::size_t>(-column)));
@@ -201,12 +219,15 @@ void Screen::PopScreen() {
   console_.Refresh();
 }
 
-void Screen::OpenPanel(int left, int top, int right, int bottom, int background, std::string_view title) {
+void Screen::OpenPanel(int left, int top, int right, int bottom, const WindowStyle& style) {
   const platform::TextWindow before = console_.Window();
   const platform::Cursor cursor = console_.ScreenCursor();
   console_.Window(1, 1, kColumns, kRows);
   console_.GotoXY(cursor.column + 1, cursor.row + 1);
-  OpenWindow(left, top, right, bottom, 1, background, kWhite, kYellow, true, true, true, ' ', title);
+  // A panel always lies over a saved screen: ClosePanel takes it back.
+  WindowStyle panel = style;
+  panel.saveScreen = true;
+  OpenWindow(left, top, right, bottom, panel);
   // The window of before goes with the screen image into the slot just
   // filled, 0-based, as the hidden page stored it after the image.
   SlotWindow(depth_) = platform::VideoMemory::SavedWindow{
@@ -239,6 +260,32 @@ void Screen::ShowStatusLine(std::string_view text) {
   }
   console_.Refresh();
 }
+
+void Screen::WriteAt(int column, int row, std::string_view text) {
+  console_.GotoXY(column, row);
+  console_.Write(text);
+}
+
+void Screen::WriteAt(int column, int row, std::string_view text, std::uint8_t attribute) {
+  console_.SetTextAttribute(attribute);
+  WriteAt(column, row, text);
+}
+
+void Screen::WriteLineAt(int column, int row, std::string_view text, std::uint8_t attribute) {
+  console_.SetTextAttribute(attribute);
+  console_.GotoXY(column, row);
+  console_.WriteLn(text);
+}
+
+void Screen::PlaceCursor(int column, int row) { console_.GotoXY(column, row); }
+
+int Screen::CursorColumn() const { return console_.WhereX(); }
+
+int Screen::CursorRow() const { return console_.WhereY(); }
+
+void Screen::TextColor(int color) { console_.TextColor(color); }
+
+std::uint8_t Screen::ReadKey() { return console_.ReadKey(); }
 
 std::string NumberText(std::int32_t value, int width) {
   std::string digits = std::to_string(value);

@@ -40,6 +40,34 @@ constexpr std::uint8_t Attribute(int foreground, int background) {
                                    (foreground & 0x0F));
 }
 
+// The frame of a window: blanks (the frame cells take the interior's
+// colours), a single line or a double line.
+enum class FrameStyle : int { kNone = 0, kSingle = 1, kDouble = 2 };
+
+// How OpenWindow draws a window.
+struct WindowStyle {
+  FrameStyle frame = FrameStyle::kSingle;
+  int background = kBlue;   // 0 to 7
+  int textColor = kWhite;   // the interior's text, and TextAttribute afterwards
+  int frameColor = kWhite;  // the frame and the title
+  bool explode = false;     // grows out of its centre first (ExplodeArea)
+  bool saveScreen = false;  // PushScreen first; the caller pops it again
+  bool shadow = false;      // two columns right of and one row below the window
+  char fillChar = ' ';
+  std::string_view title{};  // centred on the top edge; viewed, not kept
+};
+
+// The installer's windows. The main window: a double white frame on blue,
+// opening from its centre, with the product title. A panel: a single yellow
+// frame with white text, over a saved screen, opening from its centre, with
+// a shadow. A menu: a panel on magenta (the option menus and the summary).
+// A message box: a single white frame with white text over a saved screen,
+// with a shadow, drawn at once.
+WindowStyle MainWindowStyle(std::string_view title);
+WindowStyle PanelStyle(int background, std::string_view title);
+WindowStyle MenuStyle(std::string_view title);
+WindowStyle MessageBoxStyle(int background);
+
 class Screen {
  public:
   // Pages 1..7 of video memory hold the saved screens.
@@ -59,15 +87,36 @@ class Screen {
 
   void FillArea(int left, int top, int right, int bottom, platform::Cell cell);
   void ExplodeArea(int left, int top, int right, int bottom, platform::Cell cell);
-  // Always returns 1.
-  int OpenWindow(int left, int top, int right, int bottom, int frameStyle, int background, int textColor,
-                 int frameColor, bool explode, bool saveScreen, bool shadow, char fillChar,
-                 std::string_view title);
+  // Draws a framed window and leaves TextAttribute at textColor on
+  // background, or at frameColor on background after a title. Always
+  // returns 1.
+  int OpenWindow(int left, int top, int right, int bottom, const WindowStyle& style);
   void PushScreen();
   void PopScreen();
-  void OpenPanel(int left, int top, int right, int bottom, int background, std::string_view title);
+  // A window of the given style over a saved screen, whose interior becomes
+  // the TextWindow until ClosePanel.
+  void OpenPanel(int left, int top, int right, int bottom, const WindowStyle& style);
+  void OpenPanel(int left, int top, int right, int bottom, int background, std::string_view title) {
+    OpenPanel(left, top, right, bottom, PanelStyle(background, title));
+  }
   void ClosePanel();
   void ShowStatusLine(std::string_view text);
+
+  // Running text in the current TextWindow, through the console's text
+  // output: columns and rows are 1-based within the window, the cursor and
+  // TextAttribute move as text output moves them.
+  void WriteAt(int column, int row, std::string_view text);
+  void WriteAt(int column, int row, std::string_view text, std::uint8_t attribute);
+  // The same, then a line break.
+  void WriteLineAt(int column, int row, std::string_view text, std::uint8_t attribute);
+  void PlaceCursor(int column, int row);
+  [[nodiscard]] int CursorColumn() const;
+  [[nodiscard]] int CursorRow() const;
+  // The foreground of TextAttribute.
+  void TextColor(int color);
+  // A key byte, as the console reads it (0 first for a key without a
+  // character code); the screen is shown as it stands.
+  std::uint8_t ReadKey();
 
   // Direct cell writes; cells off the screen are left out.
   void PutCell(int column, int row, platform::Cell cell);

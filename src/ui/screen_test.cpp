@@ -11,6 +11,7 @@ using fi::platform::CellChar;
 using fi::platform::Console;
 using fi::platform::MakeCell;
 using fi::platform::Page;
+using fi::ui::FrameStyle;
 using fi::ui::IntText;
 using fi::ui::NumberText;
 using fi::ui::Screen;
@@ -75,7 +76,14 @@ TEST_F(ScreenTest, MainWindowFrameAndCentredTitle) {
   for (const std::string title : {" ABCDEFGHIJ ", " ABCDEFGHIJK "}) {
     SCOPED_TRACE(title);
     console.TextMode();
-    EXPECT_EQ(screen.OpenWindow(0, 0, 79, 23, 2, 1, 15, 15, true, false, false, ' ', title), 1);
+    EXPECT_EQ(screen.OpenWindow(0, 0, 79, 23,
+                                {.frame = FrameStyle::kDouble,
+                                 .background = 1,
+                                 .textColor = 15,
+                                 .frameColor = 15,
+                                 .explode = true,
+                                 .title = title}),
+              1);
     EXPECT_EQ(TextAt(page(), 0, 34, 34 + static_cast<int>(title.size()) - 1), title);
     EXPECT_EQ(CellAt(page(), 33, 0), MakeCell(0xCD, 0x1F));
     EXPECT_EQ(CellAt(page(), 0, 0), MakeCell(0xC9, 0x1F));
@@ -92,7 +100,9 @@ TEST_F(ScreenTest, MainWindowFrameAndCentredTitle) {
 TEST_F(ScreenTest, ShadowChangesAttributesOnly) {
   Scribble(console);
   const Page before = page();
-  screen.OpenWindow(3, 2, 76, 21, 1, 7, 15, 14, false, false, true, ' ', "");
+  screen.OpenWindow(
+      3, 2, 76, 21,
+      {.frame = FrameStyle::kSingle, .background = 7, .textColor = 15, .frameColor = 14, .shadow = true});
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       const bool window = column >= 3 && column <= 76 && row >= 2 && row <= 21;
@@ -112,7 +122,13 @@ TEST_F(ScreenTest, ShadowChangesAttributesOnly) {
 }
 
 TEST_F(ScreenTest, StyleZeroFrameInInteriorColoursTitleInFrameColour) {
-  screen.OpenWindow(10, 5, 30, 9, 0, 2, 11, 14, false, false, false, '\xB1', "ab");
+  screen.OpenWindow(10, 5, 30, 9,
+                    {.frame = FrameStyle::kNone,
+                     .background = 2,
+                     .textColor = 11,
+                     .frameColor = 14,
+                     .fillChar = '\xB1',
+                     .title = "ab"});
   EXPECT_EQ(CellAt(page(), 10, 5), MakeCell(' ', 0x2B));
   EXPECT_EQ(CellAt(page(), 30, 9), MakeCell(' ', 0x2B));
   EXPECT_EQ(CellAt(page(), 10, 7), MakeCell(' ', 0x2B));
@@ -125,7 +141,8 @@ TEST_F(ScreenTest, StyleZeroFrameInInteriorColoursTitleInFrameColour) {
 
 TEST_F(ScreenTest, EmptyTitleLeavesAttributeAndCursor) {
   console.GotoXY(7, 4);
-  screen.OpenWindow(10, 5, 30, 9, 1, 3, 12, 14, false, false, false, ' ', "");
+  screen.OpenWindow(10, 5, 30, 9,
+                    {.frame = FrameStyle::kSingle, .background = 3, .textColor = 12, .frameColor = 14});
   EXPECT_EQ(console.TextAttribute(), 0x3C);
   EXPECT_EQ(console.WhereX(), 7);
   EXPECT_EQ(console.WhereY(), 4);
@@ -134,10 +151,37 @@ TEST_F(ScreenTest, EmptyTitleLeavesAttributeAndCursor) {
 TEST_F(ScreenTest, WindowsOffTheScreenAreClipped) {
   const auto hidden = console.video().pages;
   const std::string longTitle(200, 'T');
-  screen.OpenWindow(60, 20, 120, 40, 2, 1, 15, 15, true, false, true, ' ', longTitle);
-  screen.OpenWindow(-40, -3, 10, 3, 1, 1, 15, 15, true, false, true, ' ', longTitle);
-  screen.OpenWindow(30, 24, 50, 26, 1, 1, 15, 15, false, false, true, ' ', longTitle);
-  screen.OpenWindow(-30000, -30000, 30000, 30000, 1, 4, 15, 15, true, false, true, ' ', "x");
+  screen.OpenWindow(60, 20, 120, 40,
+                    {.frame = FrameStyle::kDouble,
+                     .background = 1,
+                     .textColor = 15,
+                     .frameColor = 15,
+                     .explode = true,
+                     .shadow = true,
+                     .title = longTitle});
+  screen.OpenWindow(-40, -3, 10, 3,
+                    {.frame = FrameStyle::kSingle,
+                     .background = 1,
+                     .textColor = 15,
+                     .frameColor = 15,
+                     .explode = true,
+                     .shadow = true,
+                     .title = longTitle});
+  screen.OpenWindow(30, 24, 50, 26,
+                    {.frame = FrameStyle::kSingle,
+                     .background = 1,
+                     .textColor = 15,
+                     .frameColor = 15,
+                     .shadow = true,
+                     .title = longTitle});
+  screen.OpenWindow(-30000, -30000, 30000, 30000,
+                    {.frame = FrameStyle::kSingle,
+                     .background = 4,
+                     .textColor = 15,
+                     .frameColor = 15,
+                     .explode = true,
+                     .shadow = true,
+                     .title = "x"});
   for (int p = 1; p < 8; ++p)
     EXPECT_EQ(console.video().pages[static_cast<std::size_t>(p)], hidden[static_cast<std::size_t>(p)]);
   // The huge rectangle paused only for the steps that changed the screen.
@@ -149,7 +193,14 @@ TEST_F(ScreenTest, PushDrawPopRestoresEveryCell) {
   Scribble(console);
   const Page before = page();
   screen.PushScreen();
-  screen.OpenWindow(3, 2, 76, 21, 1, 7, 15, 14, true, false, true, ' ', "x");
+  screen.OpenWindow(3, 2, 76, 21,
+                    {.frame = FrameStyle::kSingle,
+                     .background = 7,
+                     .textColor = 15,
+                     .frameColor = 14,
+                     .explode = true,
+                     .shadow = true,
+                     .title = "x"});
   screen.ShowStatusLine("~abc~");
   screen.PopScreen();
   EXPECT_EQ(page(), before);
@@ -251,7 +302,14 @@ TEST_F(ScreenTest, DirectWritesAreShownWithoutAKeyRead) {
     return backend.presents > before;
   };
   EXPECT_TRUE(shows([&] { screen.FillArea(0, 0, 5, 5, MakeCell('a', 0x1F)); }));
-  EXPECT_TRUE(shows([&] { screen.OpenWindow(1, 1, 20, 8, 1, 1, 15, 15, false, true, false, ' ', ""); }));
+  EXPECT_TRUE(shows([&] {
+    screen.OpenWindow(1, 1, 20, 8,
+                      {.frame = FrameStyle::kSingle,
+                       .background = 1,
+                       .textColor = 15,
+                       .frameColor = 15,
+                       .saveScreen = true});
+  }));
   EXPECT_TRUE(shows([&] { screen.ShowStatusLine("~x~"); }));
   EXPECT_TRUE(shows([&] { screen.PopScreen(); }));
   EXPECT_TRUE(backend.shownAtKey.empty());
