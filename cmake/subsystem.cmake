@@ -22,6 +22,9 @@ function(fi_subsystem name)
       FI_SHARED_DIR="${FI_SHARED_DIR}"
       FI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       FI_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(fi_${name}_test DISCOVERY_TIMEOUT 60)
+    # Temporary files of a build tree's tests stay in that tree, so two trees
+    # tested at once (a developer's and CI's) never meet in /tmp.
+    gtest_discover_tests(fi_${name}_test DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "TEST_TMPDIR=${PROJECT_BINARY_DIR}/test-tmp/")
   endif()
 endfunction()
