@@ -17,7 +17,7 @@ using fi::script::Selection;
 // groups, each one of the six letters and the digits that follow it. Any
 // other character where a letter belongs spoils the whole field.
 Condition Reference(std::string_view text, const Selection& selection) {
-  if (text == "A") return Condition::True;
+  if (text == "A") return Condition::kTrue;
   const bool negated = !text.empty() && text[0] == '!';
   if (negated) text.remove_prefix(1);
   constexpr std::string_view kLetters = "GSKJMX";  // in OptionKind order
@@ -29,13 +29,15 @@ Condition Reference(std::string_view text, const Selection& selection) {
       continue;
     }
     const std::size_t letter = kLetters.find(c);
-    if (letter == std::string_view::npos) return Condition::Malformed;
+    if (letter == std::string_view::npos) return Condition::kMalformed;
     kind = letter;
   }
-  return hit != negated ? Condition::True : Condition::False;
+  return hit != negated ? Condition::kTrue : Condition::kFalse;
 }
 
-bool Valid(Condition c) { return c == Condition::True || c == Condition::False || c == Condition::Malformed; }
+bool Valid(Condition c) {
+  return c == Condition::kTrue || c == Condition::kFalse || c == Condition::kMalformed;
+}
 
 }  // namespace
 
@@ -50,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A "!" in front turns a well-formed field (not "A", not already
   // negated) into its opposite.
-  if (got != Condition::Malformed && text != "A" && (text.empty() || text[0] != '!')) {
+  if (got != Condition::kMalformed && text != "A" && (text.empty() || text[0] != '!')) {
     const Condition negated = fi::script::ConditionHolds("!" + std::string(text), selection);
-    fi::fuzz::Require(negated == (got == Condition::True ? Condition::False : Condition::True));
+    fi::fuzz::Require(negated == (got == Condition::kTrue ? Condition::kFalse : Condition::kTrue));
   }
   return 0;
 }

@@ -90,8 +90,8 @@ bool ReferenceRepeats(const std::vector<std::string>& lines, std::size_t label, 
       continue;
     }
     const auto holds = fi::script::ConditionHolds(line.condition, selection);
-    if (holds == fi::script::Condition::Malformed) return false;
-    if (line.letter == 'G' && holds == fi::script::Condition::True) {
+    if (holds == fi::script::Condition::kMalformed) return false;
+    if (line.letter == 'G' && holds == fi::script::Condition::kTrue) {
       std::int16_t n = fi::script::ParseJumpCount(line.argument);
       at = label + static_cast<std::size_t>(n > 0 ? n : 0) + 1;
     } else {
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const DiskLine line = fi::script::ParseDiskLine(lines[i]);
     if (line.kind != DiskLine::Kind::kCommand || line.letter != 'G' ||
-        fi::script::ConditionHolds(line.condition, selection) != fi::script::Condition::True) {
+        fi::script::ConditionHolds(line.condition, selection) != fi::script::Condition::kTrue) {
       continue;
     }
     const std::size_t target = fi::script::JumpTarget(0, fi::script::ParseJumpCount(line.argument));

@@ -46,11 +46,11 @@ void CheckPrefixes(std::string_view line, const fi::script::Selection& selection
   for (std::size_t n = 0; n <= line.size(); ++n) {
     const std::string_view prefix = line.substr(0, n);
     const Condition c = fi::script::ConditionHolds(prefix, selection);
-    Require(c == Condition::True || c == Condition::False || c == Condition::Malformed);
-    if (spoiled) Require(c == Condition::Malformed);
-    if (matched) Require(c != Condition::False);
-    if (c == Condition::Malformed) spoiled = true;
-    if (c == Condition::True && prefix != "A" && prefix[0] != '!') matched = true;
+    Require(c == Condition::kTrue || c == Condition::kFalse || c == Condition::kMalformed);
+    if (spoiled) Require(c == Condition::kMalformed);
+    if (matched) Require(c != Condition::kFalse);
+    if (c == Condition::kMalformed) spoiled = true;
+    if (c == Condition::kTrue && prefix != "A" && prefix[0] != '!') matched = true;
   }
 }
 
@@ -92,11 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(line);
     const std::string_view head = text.substr(0, text.find(' '));
     const Condition c = fi::script::ConditionHolds(head, selection);
-    Require(c == Condition::True || c == Condition::False || c == Condition::Malformed);
+    Require(c == Condition::kTrue || c == Condition::kFalse || c == Condition::kMalformed);
     if (text.size() > 3) {
       const std::string_view rest = text.substr(3);
       const Condition d = fi::script::ConditionHolds(rest.substr(0, rest.find(' ')), selection);
-      Require(d == Condition::True || d == Condition::False || d == Condition::Malformed);
+      Require(d == Condition::kTrue || d == Condition::kFalse || d == Condition::kMalformed);
     }
     if (prefixed++ < 32) CheckPrefixes(text, selection);
   }

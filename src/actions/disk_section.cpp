@@ -62,8 +62,8 @@ void RunDiskSection(script::Context& context) {
     if (line.kind == DiskLine::Kind::kEmpty) continue;
     if (line.kind == DiskLine::Kind::kMalformed) ui::AbortBadScript(context.screen);
     const auto holds = script::ConditionHolds(line.condition, context.run.selection);
-    if (holds == script::Condition::Malformed) ui::AbortBadScript(context.screen);
-    if (holds == script::Condition::False) continue;
+    if (holds == script::Condition::kMalformed) ui::AbortBadScript(context.screen);
+    if (holds == script::Condition::kFalse) continue;
     if (line.letter == 'G') {
       // The DOS installer hung here for good; a script that would make it
       // go round is as unusable as a malformed one.

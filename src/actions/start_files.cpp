@@ -95,8 +95,8 @@ void WriteStartFiles(script::Context& context) {
           break;
         case script::BatchLine::Kind::kConditional: {
           const auto holds = script::ConditionHolds(line.condition, context.run.selection);
-          if (holds == script::Condition::Malformed) ui::AbortBadScript(context.screen);
-          if (holds == script::Condition::True) files.WriteBatchText(script::ApplyCaretRule(line.text));
+          if (holds == script::Condition::kMalformed) ui::AbortBadScript(context.screen);
+          if (holds == script::Condition::kTrue) files.WriteBatchText(script::ApplyCaretRule(line.text));
           break;
         }
         case script::BatchLine::Kind::kText:

@@ -22,7 +22,7 @@ int OptionKindOfLetter(char letter) {
 }
 
 Condition ConditionHolds(std::string_view condition, const Selection& selection) {
-  if (condition == "A") return Condition::True;
+  if (condition == "A") return Condition::kTrue;
   bool negate = false;
   if (!condition.empty() && condition.front() == '!') {
     negate = true;
@@ -34,7 +34,7 @@ Condition ConditionHolds(std::string_view condition, const Selection& selection)
   // it is found however the selections stand.
   while (i < condition.size()) {
     const int kind = OptionKindOfLetter(condition[i++]);
-    if (kind < 0) return Condition::Malformed;
+    if (kind < 0) return Condition::kMalformed;
     while (i < condition.size() && condition[i] >= '0' && condition[i] <= '9') {
       // A digit names items 0..9 only: -1 (an empty menu) and 10 or more
       // never match.
@@ -43,7 +43,7 @@ Condition ConditionHolds(std::string_view condition, const Selection& selection)
     }
   }
   if (negate) result = !result;
-  return result ? Condition::True : Condition::False;
+  return result ? Condition::kTrue : Condition::kFalse;
 }
 
 }  // namespace fi::script

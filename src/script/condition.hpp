@@ -9,7 +9,7 @@ namespace fi::script {
 
 // Malformed: a character where a group letter belongs that is none of
 // G S K J M X. The caller ends the run with AbortBadScript.
-enum class Condition { False, True, Malformed };
+enum class Condition { kFalse, kTrue, kMalformed };
 
 // ConditionHolds: pure; reads the selection only.
 Condition ConditionHolds(std::string_view condition, const Selection& selection);

@@ -9,9 +9,9 @@ using fi::script::Selection;
 namespace {
 
 TEST(ConditionHolds, Table) {
-  constexpr auto T = Condition::True;
-  constexpr auto F = Condition::False;
-  constexpr auto Bad = Condition::Malformed;
+  constexpr auto T = Condition::kTrue;
+  constexpr auto F = Condition::kFalse;
+  constexpr auto Bad = Condition::kMalformed;
   struct Case {
     const char* condition;
     std::int16_t graphics;  // the GR selection; all others 0
@@ -64,7 +64,7 @@ TEST(ConditionHolds, EachLetterReadsItsOwnKind) {
     sel[static_cast<std::size_t>(kind)] = 4;
     for (int other = 0; other < fi::script::kOptionKinds; ++other) {
       const std::string cond = std::string(1, letters[other]) + "4";
-      EXPECT_EQ(ConditionHolds(cond, sel), other == kind ? Condition::True : Condition::False) << cond;
+      EXPECT_EQ(ConditionHolds(cond, sel), other == kind ? Condition::kTrue : Condition::kFalse) << cond;
     }
   }
 }

@@ -103,8 +103,8 @@ bool JumpRepeatsForever(const std::vector<std::string>& lines, std::size_t label
       if (line.kind == DiskLine::Kind::kEmpty) continue;
       if (line.kind == DiskLine::Kind::kMalformed) return false;
       const auto holds = ConditionHolds(line.condition, selection);
-      if (holds == Condition::Malformed) return false;
-      if (line.letter == 'G' && holds == Condition::True) break;
+      if (holds == Condition::kMalformed) return false;
+      if (line.letter == 'G' && holds == Condition::kTrue) break;
     }
   }
 }

@@ -101,8 +101,8 @@ RequirementSum SumRequirements(const Script& script, std::string_view label, con
     const RequirementLine line = ParseRequirementLine(script.lines[k]);
     if (!line.value) return {SumStatus::kMalformed, 0, Fault::kBadNumber, k};
     const auto holds = ConditionHolds(line.condition, selection);
-    if (holds == Condition::Malformed) return {SumStatus::kMalformed, 0, Fault::kBadCondition, k};
-    if (holds == Condition::True) sum.total += *line.value;
+    if (holds == Condition::kMalformed) return {SumStatus::kMalformed, 0, Fault::kBadCondition, k};
+    if (holds == Condition::kTrue) sum.total += *line.value;
   }
   return sum;
 }

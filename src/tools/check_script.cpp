@@ -339,7 +339,7 @@ class Checker {
     for (;;) {
       script::Selection selection{};
       for (std::size_t k = 0; k < values.size(); ++k) selection[k] = values[k][pick[k]];
-      if (script::ConditionHolds(condition, selection) == Condition::True) return true;
+      if (script::ConditionHolds(condition, selection) == Condition::kTrue) return true;
       std::size_t k = 0;
       while (k < values.size() && ++pick[k] == values[k].size()) pick[k++] = 0;
       if (k == values.size()) return false;
@@ -350,7 +350,7 @@ class Checker {
   // no choice satisfies; `effect` says what that means for the line. True
   // when the line can take effect.
   bool CheckCondition(std::size_t line, std::string_view condition, const std::string& effect) {
-    if (script::ConditionHolds(condition, script::Selection{}) == Condition::Malformed) {
+    if (script::ConditionHolds(condition, script::Selection{}) == Condition::kMalformed) {
       // The installer scans the whole field, so the first prefix it refuses
       // ends at the offending character; "A" is only good as the whole field.
       std::size_t bad = condition.size() - 1;
@@ -358,7 +358,7 @@ class Checker {
         bad = 0;
       } else {
         for (std::size_t n = 1; n <= condition.size(); ++n) {
-          if (script::ConditionHolds(condition.substr(0, n), script::Selection{}) == Condition::Malformed) {
+          if (script::ConditionHolds(condition.substr(0, n), script::Selection{}) == Condition::kMalformed) {
             bad = n - 1;
             break;
           }
