@@ -29,10 +29,8 @@ for m in "${singles[@]}"; do
   rows+=("$m/1")
   cmd[$m/1]="$pak create $out/$m-1.zip --plain -q -j 1 -m $m *"
 done
-for m in shrink reduce4 implode; do
-  rows+=("$m/j1")
-  cmd[$m/j1]="$pak create $out/$m-j1.zip --plain -q -j 1 -m $m *"
-done
+rows+=("implode/j1" "best/j1")
+for m in implode best; do cmd[$m/j1]="$pak create $out/$m-j1.zip --plain -q -j 1 -m $m *"; done
 
 now_us() { local t; t=$(date +%s%N); echo $((t / 1000)); }
 one_run() {
@@ -72,8 +70,8 @@ done
 
 echo "Packing: create --plain -q of the corpus ($corpus_bytes bytes, $(find "$corpus" -type f | wc -l) files),"
 echo "medians of $runs interleaved runs; default -j is $cores threads here; peak memory from GNU time %M."
-printf '%-17s %10s %10s %8s %9s  %s\n' command archive time MB/s "peak KB" target
-printf '%-17s %10s %10s %8s %9s  %s\n' ------- ------- ---- ---- ------- ------
+printf '%-24s %10s %10s %8s %9s  %s\n' command archive time MB/s "peak KB" target
+printf '%-24s %10s %10s %8s %9s  %s\n' ------- ------- ---- ---- ------- ------
 all_met=1
 zip=${med[zip-9]}
 for r in "${rows[@]}"; do
@@ -87,11 +85,11 @@ for r in "${rows[@]}"; do
       label="-m best"
       if [ "$t" -le "$slowest" ]; then goal="at most the slowest single on one thread ($slowest_name, $(ms "$slowest") ms): met"
       else goal="at most the slowest single on one thread ($slowest_name, $(ms "$slowest") ms): MISSED" all_met=0; fi ;;
-    */j1) label="-m ${r%/j1} -j 1" goal="(one thread, for comparison)" ;;
+    */j1) label="-m ${r%/j1} -j 1" goal="(one thread: the work it does)" ;;
     */1) label="-m ${r%/1} -j 1" goal="" ;;
   esac
   if [ "${mem[$r]:-0}" -ge 32768 ]; then goal="$goal; memory at most 32 MB: MISSED" all_met=0; fi
-  printf '%-17s %7s KB %7s ms %8s %9s  %s\n' "$label" "$((size[$r] / 1024))" "$(ms "$t")" "$(mbps "$t")" "${mem[$r]}" "$goal"
+  printf '%-24s %7s KB %7s ms %8s %9s  %s\n' "$label" "$((size[$r] / 1024))" "$(ms "$t")" "$(mbps "$t")" "${mem[$r]}" "$goal"
 done
 
 if [ "$quick" != 1 ]; then

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
 
 #include "unpack/crc32.hpp"
 
@@ -15,6 +19,31 @@ std::size_t SpanInput::Read(std::span<std::uint8_t> into) {
   return n;
 }
 
+namespace {
+
+// An anonymous file in the temporary folder (TMPDIR, where the user keeps
+// room for such files): created exclusively under a random name and
+// unlinked at once, so nothing is left behind whatever ends the program.
+std::FILE* OpenScratchFile() {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  if (ec) throw PackError("no temporary folder: " + ec.message());
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path = folder / ("floppy-pak-" + std::to_string(random()) + ".tmp");
+    std::FILE* f = std::fopen(path.c_str(), "w+xb");
+    if (f == nullptr) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    std::filesystem::remove(path, ec);
+    return f;
+  }
+  throw PackError("cannot create a temporary file in " + folder.string());
+}
+
+}  // namespace
+
 void SpillBuffer::Write(std::span<const std::uint8_t> bytes) {
   assert(readPos_ == 0);
   size_ += bytes.size();
@@ -23,10 +52,7 @@ void SpillBuffer::Write(std::span<const std::uint8_t> bytes) {
   memory_.insert(memory_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(held));
   const std::span<const std::uint8_t> rest = bytes.subspan(held);
   if (rest.empty()) return;
-  if (!file_) {
-    file_.reset(std::tmpfile());
-    if (!file_) throw PackError("no room for a temporary file");
-  }
+  if (!file_) file_.reset(OpenScratchFile());
   if (std::fwrite(rest.data(), 1, rest.size(), file_.get()) != rest.size()) {
     throw PackError("cannot write a temporary file (disk full?)");
   }
