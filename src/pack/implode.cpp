@@ -186,7 +186,7 @@ template <class OnLiteral, class OnCopy>
 void Parse(Input& in, const Layout& layout, const CostModel& costs, OnLiteral&& onLiteral, OnCopy&& onCopy) {
   in.Rewind();
   Window w(in, layout.window, layout.maxLength + 8);
-  MatchFinder finder(w, layout.window, layout.maxLength, 256);
+  MatchFinder finder(w, layout.window, layout.maxLength, 256, layout.minimum == 2);
   // Only a match longer than `over` is of interest.
   const auto bestAt = [&](std::uint64_t pos, std::size_t over) {
     Match m = finder.Longest(pos, over);

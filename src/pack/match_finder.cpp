@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 namespace fi::pack {
@@ -63,7 +64,8 @@ void Window::Refill(std::uint64_t pos) {
   end_ = base_ + filled;
 }
 
-MatchFinder::MatchFinder(const Window& window, std::size_t maxDistance, std::size_t maxLength, int maxChain)
+MatchFinder::MatchFinder(const Window& window, std::size_t maxDistance, std::size_t maxLength, int maxChain,
+                         bool withPairs)
     : w_(window),
       maxDistance_(maxDistance),
       maxLength_(maxLength),
@@ -71,7 +73,7 @@ MatchFinder::MatchFinder(const Window& window, std::size_t maxDistance, std::siz
       ringMask_(std::bit_ceil(maxDistance) - 1),
       head_(std::size_t{1} << kHashBits, kNone),
       prev_(ringMask_ + 1, kNone),
-      pair_(std::size_t{1} << 16, kNone) {}
+      pair_(withPairs ? std::size_t{1} << 16 : 0, kNone) {}
 
 std::uint32_t MatchFinder::Hash(std::uint64_t pos) const {
   const std::uint8_t* p = w_.At(pos);
@@ -81,7 +83,7 @@ std::uint32_t MatchFinder::Hash(std::uint64_t pos) const {
 
 void MatchFinder::Insert(std::uint64_t pos) {
   const std::uint64_t end = w_.End();
-  if (pos + 1 < end) {
+  if (!pair_.empty() && pos + 1 < end) {
     pair_[(std::size_t{w_[pos]} << 8) | w_[pos + 1]] = static_cast<std::uint32_t>(pos);
   }
   if (pos + 2 >= end) return;
@@ -119,6 +121,7 @@ Match MatchFinder::Longest(std::uint64_t pos, std::size_t over) const {
 }
 
 Match MatchFinder::Pair(std::uint64_t pos) const {
+  assert(!pair_.empty());
   if (pos + 1 >= w_.End()) return {};
   const std::uint32_t cand = pair_[(std::size_t{w_[pos]} << 8) | w_[pos + 1]];
   if (cand == kNone || pos - cand > maxDistance_) return {};

@@ -48,7 +48,9 @@ class Window {
 
 class MatchFinder {
  public:
-  MatchFinder(const Window& window, std::size_t maxDistance, std::size_t maxLength, int maxChain);
+  // withPairs: keep the table of byte pairs that Pair() needs.
+  MatchFinder(const Window& window, std::size_t maxDistance, std::size_t maxLength, int maxChain,
+              bool withPairs = false);
 
   // Positions must be inserted in increasing order, each exactly once, and
   // a search at a position happens before that position is inserted; the
