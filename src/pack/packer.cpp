@@ -96,6 +96,8 @@ class Packer {
         state.jobs.push_back(std::move(job));
       }
       state.open = state.jobs.size();
+      // The store is always complete, so no other coding may grow beyond it.
+      if (singles.size() > 1 && singles.front() == Method::kStore) state.smallest = members[m].size;
       // The codings that read twice take longest, so they start first.
       std::vector<std::size_t> order(singles.size());
       for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
