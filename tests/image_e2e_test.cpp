@@ -2,12 +2,14 @@
 // installer, headless: images made by mkfs.fat and mtools, alone and mixed
 // with folders, every standard size, and damaged ones.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "fat/geometry.hpp"
 #include "fat/test_support.hpp"
@@ -335,4 +337,204 @@ TEST(Images, ADamagedImageEndsWithTheDiskErrorBoxAndExitCode1) {
     // The last screen is the blank one of the orderly end.
     EXPECT_EQ(r.Last().Text(12).find_first_not_of(' '), std::string::npos);
   }
+}
+
+namespace {
+
+// A disk folder as an author has it, with an archive and a hidden host file.
+fs::path AuthorsFolder(const fs::path& root) {
+  auto src = root / "src";
+  fs::create_directories(src / "daten" / "musik");
+  WriteDosText(src / "INSTALL.CFG",
+               Script("%C A 1 GAME.DAT\n%C A 1 DATEN\\LEVEL.DAT\n%C A 1 DATEN\\MUSIK\\*.*\n%P A 1 DATA\n"));
+  std::ofstream(src / "GAME.DAT", std::ios::binary) << Content("game", 70000);
+  std::ofstream(src / "daten" / "level.dat", std::ios::binary) << Content("level", 3000);
+  std::ofstream(src / "daten" / "musik" / "THEMA.MUS", std::ios::binary) << Content("thema", 1);
+  std::ofstream(src / "LEER.TXT", std::ios::binary) << "";
+  std::ofstream(src / ".hidden", std::ios::binary) << "host only";
+  std::ofstream(root / "INNEN.TXT", std::ios::binary) << Content("innen", 9000);
+  const auto pak = fi::e2e::Run(FI_PAK, root,
+                                {"create", "-q", (src / "DATA.PAK").string(), (root / "INNEN.TXT").string()});
+  EXPECT_EQ(pak.exitCode, 0) << pak.err;
+  return src;
+}
+
+}  // namespace
+
+TEST(Images, FloppyPakImageWritesADiskThatFsckMtoolsAndTheInstallerTake) {
+  const auto root = TempFolder("images-floppy-pak-image");
+  const auto src = AuthorsFolder(root);
+  const auto image = root / "disk1.img";
+  const auto made = fi::e2e::Run(FI_PAK, root, {"image", src.string(), image.string(), "--size", "720"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.out.substr(0, made.out.find(',')), image.string() + ": 720 KB disk");
+  EXPECT_EQ(fs::file_size(image), 737280U);
+
+  const auto fsck = fi::fat::testing::RunTool("fsck.fat", {"-n", image.string()});
+  EXPECT_EQ(fsck.exitCode, 0) << fsck.out;
+  // mdir lists exactly the folder's files, DOS names upper-cased, and mcopy
+  // gives each back byte for byte.
+  const auto mdir = fi::fat::testing::RunTool("mdir", {"-/", "-b", "-i", image.string(), "::"});
+  ASSERT_EQ(mdir.exitCode, 0) << mdir.out;
+  std::set<std::string> listed;
+  std::stringstream lines(mdir.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && !line.ends_with("/")) listed.insert(line);
+  }
+  std::set<std::string> expected;
+  for (const auto& [path, bytes] : FilesBelow(src)) {
+    if (path.starts_with(".")) continue;
+    std::string dos = path;
+    std::transform(dos.begin(), dos.end(), dos.begin(), [](unsigned char ch) { return std::toupper(ch); });
+    expected.insert("::/" + dos);
+    const auto copy = root / "mcopied";
+    fs::remove(copy);
+    const auto r = fi::fat::testing::RunTool("mcopy", {"-i", image.string(), "::/" + dos, copy.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(ReadFile(copy), bytes) << path;
+  }
+  EXPECT_EQ(listed, expected) << mdir.out;
+
+  fs::create_directories(root / "c");
+  const auto r = RunHeadless(root, kToInstallation + Returns(3),
+                             {"--drive", "A=" + image.string(), "--drive", "C=" + (root / "c").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto target = InstallTarget(root / "c");
+  EXPECT_EQ(ReadFile(target / "GAME.DAT"), ReadFile(src / "GAME.DAT"));
+  EXPECT_EQ(ReadFile(target / "LEVEL.DAT"), ReadFile(src / "daten" / "level.dat"));
+  EXPECT_EQ(ReadFile(target / "THEMA.MUS"), ReadFile(src / "daten" / "musik" / "THEMA.MUS"));
+  EXPECT_EQ(ReadFile(target / "INNEN.TXT"), ReadFile(root / "INNEN.TXT"));
+
+  // The same folder gives the same image.
+  const auto again = fi::e2e::Run(
+      FI_PAK, root, {"image", "-q", src.string(), (root / "again.img").string(), "--size", "720"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(ReadFile(root / "again.img"), ReadFile(image));
+}
+
+TEST(Images, FloppyPakImageRefusesWhatIsNoDosDiskAndWritesNothing) {
+  const auto root = TempFolder("images-floppy-pak-refused");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& src)> make;
+    std::vector<std::string> extra;
+    int exitCode;
+    std::string message;
+    std::string out = "out.img";
+  };
+  const std::vector<Case> cases = {
+      {"a symbolic link",
+       [](const fs::path& s) { fs::create_symlink("/etc/passwd", s / "PASSWD"); },
+       {},
+       1,
+       "a symbolic link"},
+      {"a long name",
+       [](const fs::path& s) { std::ofstream(s / "Langer Name.txt") << "x"; },
+       {},
+       1,
+       "no 8.3 name"},
+      {"two names that are one to DOS",
+       [](const fs::path& s) {
+         std::ofstream(s / "a.txt") << "x";
+         std::ofstream(s / "A.TXT") << "y";
+       },
+       {},
+       1,
+       "the same DOS name as"},
+      {"a FIFO",
+       [](const fs::path& s) { ASSERT_EQ(mkfifo((s / "FIFO").c_str(), 0600), 0); },
+       {},
+       1,
+       "neither a file nor a folder"},
+      {"more than the disk holds",
+       [](const fs::path& s) { std::ofstream(s / "BIG.DAT") << std::string(170000, 'x'); },
+       {"--size", "160"},
+       1,
+       "does not fit on a 160 KB disk"},
+      {"more root entries than a DMF disk has",
+       [](const fs::path& s) {
+         for (int i = 0; i < 17; ++i) std::ofstream(s / ("F" + std::to_string(i))) << "x";
+       },
+       {"--size", "1680"},
+       1,
+       "room for 16"},
+      {"an output file that is no image",
+       [](const fs::path& s) { std::ofstream(s.parent_path() / "keep.txt") << "precious"; },
+       {},
+       1,
+       "exists and is not a disk image",
+       "keep.txt"},
+      {"the image inside the folder",
+       [](const fs::path&) {},
+       {},
+       1,
+       "lies inside the disk folder",
+       "src/out.img"},
+      {"no standard size",
+       [](const fs::path&) {},
+       {"--size", "1000"},
+       64,
+       "--size: '1000' is no floppy format"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto dir = root / std::to_string(&c - cases.data());
+    fs::create_directories(dir / "src");
+    std::ofstream(dir / "src" / "GUT.TXT") << "gut";
+    c.make(dir / "src");
+    const std::string before = fs::exists(dir / c.out) ? ReadFile(dir / c.out) : "";
+    std::vector<std::string> args = {"image", "src", c.out};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = fi::e2e::Run(FI_PAK, dir, args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(fs::exists(dir / c.out) ? ReadFile(dir / c.out) : "", before);
+    for (const auto& e : fs::directory_iterator(dir)) {
+      EXPECT_FALSE(e.path().filename().string().starts_with(".floppy-pak")) << "left behind: " << e.path();
+    }
+  }
+}
+
+TEST(Images, FloppyPakReadsArchivesInsideAnImage) {
+  const auto root = TempFolder("images-floppy-pak-disk");
+  const auto src = AuthorsFolder(root);
+  MtoolsImage image(root / "disk.img", 1440, {});
+  image.MakeDir("SUB");
+  image.Put("SUB/DATA.PAK", fi::fat::testing::ReadBytesOf(src / "DATA.PAK"));
+  const std::string disk = image.path().string();
+  const auto list = fi::e2e::Run(FI_PAK, root, {"list", "--disk", disk, "SUB\\DATA.PAK"});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find("INNEN.TXT"), std::string::npos) << list.out;
+  const auto test = fi::e2e::Run(FI_PAK, root, {"test", "--disk", disk, "sub/data.pak"});
+  EXPECT_EQ(test.exitCode, 0) << test.err;
+  const auto extract =
+      fi::e2e::Run(FI_PAK, root, {"extract", "-q", "--disk", disk, "SUB\\DATA.PAK", "-d", "x"});
+  ASSERT_EQ(extract.exitCode, 0) << extract.err;
+  EXPECT_EQ(ReadFile(root / "x" / "INNEN.TXT"), ReadFile(root / "INNEN.TXT"));
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"test", "--disk", disk, "SUB\\NOPE.PAK"}, "disk.img:SUB\\NOPE.PAK: no such file"},
+      {{"test", "--disk", disk, "--disk", disk, "SUB\\DATA.PAK"}, "read from one --disk, not 2"},
+      {{"test", "--disk", (root / "INNEN.TXT").string(), "DATA.PAK"}, "not a floppy disk image"},
+      {{"test", "--disk", disk, "C:\\DATA.PAK"}, "no DOS path of a file on the disk"},
+  };
+  for (const auto& c : cases) {
+    const auto r = fi::e2e::Run(FI_PAK, root, c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // The image cut off inside the archive, which lies in the cluster after
+  // SUB's: a disk error, not a damaged archive.
+  auto bytes = image.Read();
+  const auto layout = *fi::fat::LayoutOf(fi::fat::StandardFormatOfKilobytes(1440)->bpb);
+  bytes.resize(layout.ClusterOffset(3) + 100);
+  fi::fat::testing::WriteBytesTo(image.path(), bytes);
+  const auto cut = fi::e2e::Run(FI_PAK, root, {"test", "--disk", disk, "SUB\\DATA.PAK"});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_NE(cut.err.find("sector not found"), std::string::npos) << cut.err;
 }

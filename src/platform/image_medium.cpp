@@ -14,8 +14,6 @@ namespace fi::platform {
 
 namespace {
 
-constexpr std::uint8_t kCriticalUnknownMedium = 7;
-
 MediumStatus StatusOfFat(fat::Status status) {
   switch (status) {
     case fat::Status::kOk:

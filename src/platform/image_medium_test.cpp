@@ -155,7 +155,7 @@ TEST_F(ImageMediumTest, AnImageThatGoesOrChangesIsAnotherDisk) {
   EXPECT_EQ(Critical(medium_->List({}).status), kCriticalNotReady);
 
   fat::testing::WriteBytesTo(image_, Bytes(5000, 'x'));
-  EXPECT_EQ(Critical(medium_->Present()), 7);  // unknown media: no disk DOS can read
+  EXPECT_EQ(Critical(medium_->Present()), kCriticalUnknownMedium);  // no disk DOS can read
 
   MtoolsImage other(image_, 360, {});
   other.Put("INSTALL.CFG", Pattern(10, 9));

@@ -31,6 +31,7 @@ using MediumPath = std::vector<std::string>;
 inline constexpr std::uint8_t kCriticalWriteProtected = 0;
 inline constexpr std::uint8_t kCriticalNotReady = 2;
 inline constexpr std::uint8_t kCriticalDataError = 4;  // a bad sector (CRC)
+inline constexpr std::uint8_t kCriticalUnknownMedium = 7;
 inline constexpr std::uint8_t kCriticalSectorNotFound = 8;
 inline constexpr std::uint8_t kCriticalWriteFault = 10;
 inline constexpr std::uint8_t kCriticalReadFault = 11;

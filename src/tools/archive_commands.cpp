@@ -14,6 +14,7 @@
 #include "dos/upper_case.hpp"
 #include "tools/archive_probe.hpp"
 #include "tools/commands.hpp"
+#include "tools/disk_media.hpp"
 #include "tools/member_walk.hpp"
 #include "tools/method_names.hpp"
 #include "tools/progress_line.hpp"
@@ -37,11 +38,48 @@ std::ostream& Error(std::ostream& err, const std::string& archive) {
 }
 
 struct OpenedArchive {
-  std::unique_ptr<unpack::HostArchiveInput> input;
+  std::unique_ptr<unpack::ArchiveInput> input;
   std::uint64_t size = 0;
+  // An archive on a disk (--disk) is read whole first, so a disk error is
+  // told as one and not as damage to the archive.
+  std::shared_ptr<std::vector<std::uint8_t>> onDisk;
 };
 
-std::optional<OpenedArchive> OpenArchive(const std::string& path, std::ostream& err) {
+// How messages name the archive: the host path, or the disk and the DOS
+// path on it.
+std::string ArchiveLabel(const PakOptions& o) {
+  return o.disks.empty() ? o.operands[0] : o.disks[0] + ":" + o.operands[0];
+}
+
+std::optional<OpenedArchive> OpenDiskArchive(const PakOptions& o, std::ostream& err) {
+  if (o.disks.size() != 1) {
+    err << "floppy-pak: an archive is read from one --disk, not " << o.disks.size() << "\n";
+    return std::nullopt;
+  }
+  const OpenedDisk disk = OpenDisk(o.disks[0]);
+  if (!disk.medium) {
+    Error(err, o.disks[0]) << disk.error << "\n";
+    return std::nullopt;
+  }
+  const auto path = DiskPathOf(cp437::FromUtf8(o.operands[0]));
+  if (!path) {
+    Error(err, ArchiveLabel(o)) << "no DOS path of a file on the disk\n";
+    return std::nullopt;
+  }
+  OpenedArchive opened;
+  opened.onDisk = std::make_shared<std::vector<std::uint8_t>>();
+  if (const auto status = ReadDiskFile(*disk.medium, *path, *opened.onDisk); !status.ok()) {
+    Error(err, ArchiveLabel(o)) << DiskErrorText(status) << "\n";
+    return std::nullopt;
+  }
+  opened.input = std::make_unique<unpack::MemoryArchiveInput>(*opened.onDisk);
+  opened.size = opened.onDisk->size();
+  return opened;
+}
+
+std::optional<OpenedArchive> OpenArchive(const PakOptions& o, std::ostream& err) {
+  if (!o.disks.empty()) return OpenDiskArchive(o, err);
+  const std::string& path = o.operands[0];
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     Error(err, path) << std::strerror(errno) << "\n";
@@ -56,16 +94,19 @@ std::optional<OpenedArchive> OpenArchive(const std::string& path, std::ostream& 
     Error(err, path) << std::strerror(errno) << "\n";
     return std::nullopt;
   }
-  return OpenedArchive{std::move(input), static_cast<std::uint64_t>(st.st_size)};
+  return OpenedArchive{std::move(input), static_cast<std::uint64_t>(st.st_size), nullptr};
 }
 
 // The walk could not read a header: the archive's first one says more
 // about a wrong key than about damage.
-void ReportWalkEnd(const MemberWalk& walk, const std::string& archive, const PakOptions& o,
+void ReportWalkEnd(const MemberWalk& walk, const OpenedArchive& opened, const PakOptions& o,
                    std::ostream& err) {
   if (walk.damage().empty()) return;
+  const std::string archive = ArchiveLabel(o);
   if (walk.count() == 0) {
-    Error(err, archive) << WhyUnreadable(ProbeArchive(archive, o.key), o.key) << "\n";
+    const ArchiveStart start =
+        opened.onDisk ? ProbeArchiveStart(*opened.onDisk, o.key) : ProbeArchive(archive, o.key);
+    Error(err, archive) << WhyUnreadable(start, o.key) << "\n";
   } else {
     Error(err, archive) << walk.damage() << "\n";
   }
@@ -294,8 +335,8 @@ bool InTopFolder(const std::string& name) {
 }  // namespace
 
 int ListCommand(const PakOptions& o, PakIo io) {
-  const std::string& archive = o.operands[0];
-  auto opened = OpenArchive(archive, io.err);
+  const std::string archive = ArchiveLabel(o);
+  auto opened = OpenArchive(o, io.err);
   if (!opened) return kPakFailed;
   MemberWalk walk(*opened->input, opened->size, o.key);
   std::uint64_t size = 0;
@@ -332,13 +373,13 @@ int ListCommand(const PakOptions& o, PakIo io) {
                       "", std::to_string(walk.count()) + (walk.count() == 1 ? " member" : " members"));
   }
   if (!truncated.empty()) Error(io.err, archive) << truncated << "\n";
-  ReportWalkEnd(walk, archive, o, io.err);
+  ReportWalkEnd(walk, *opened, o, io.err);
   return truncated.empty() && walk.damage().empty() ? kPakOk : kPakFailed;
 }
 
 int TestCommand(const PakOptions& o, PakIo io) {
-  const std::string& archive = o.operands[0];
-  auto opened = OpenArchive(archive, io.err);
+  const std::string archive = ArchiveLabel(o);
+  auto opened = OpenArchive(o, io.err);
   if (!opened) return kPakFailed;
   MemberWalk walk(*opened->input, opened->size, o.key);
   ProgressLine line(io.err, io.terminal && !o.quiet);
@@ -361,7 +402,7 @@ int TestCommand(const PakOptions& o, PakIo io) {
     }
     if (walk.truncated()) break;
   }
-  ReportWalkEnd(walk, archive, o, io.err);
+  ReportWalkEnd(walk, *opened, o, io.err);
   if (walk.count() == 0 && !walk.damage().empty()) return kPakFailed;
   const std::size_t members = walk.count();
   if (damaged == 0 && walk.damage().empty()) {
@@ -376,7 +417,7 @@ int TestCommand(const PakOptions& o, PakIo io) {
 }
 
 int ExtractCommand(const PakOptions& o, PakIo io) {
-  const std::string& archive = o.operands[0];
+  const std::string archive = ArchiveLabel(o);
   std::vector<std::string> patterns(o.operands.begin() + 1, o.operands.end());
   if (patterns.empty()) patterns.emplace_back("*.*");
   std::map<std::string, std::size_t> matches;  // per pattern
@@ -396,7 +437,7 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
   // First the headers alone: what exists already is refused before anything
   // is written, unless -o or -n says what to do with it.
   {
-    auto opened = OpenArchive(archive, io.err);
+    auto opened = OpenArchive(o, io.err);
     if (!opened) return kPakFailed;
     MemberWalk walk(*opened->input, opened->size, o.key);
     const TargetFolder before(folder);
@@ -407,7 +448,7 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
       walk.Skip();
     }
     if (walk.count() == 0 && !walk.damage().empty()) {
-      ReportWalkEnd(walk, archive, o, io.err);
+      ReportWalkEnd(walk, *opened, o, io.err);
       return kPakFailed;
     }
     if (!existing.empty() && !o.overwrite && !o.skipExisting) {
@@ -427,7 +468,7 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
            << (ec ? ec.message() : std::string("exists and is not a folder")) << "\n";
     return kPakFailed;
   }
-  auto opened = OpenArchive(archive, io.err);
+  auto opened = OpenArchive(o, io.err);
   if (!opened) return kPakFailed;
   MemberWalk walk(*opened->input, opened->size, o.key);
   ProgressLine line(io.err, io.terminal && !o.quiet);
@@ -469,7 +510,7 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
     // followed by good ones.
     if (status == Status::kWriteFailed || walk.truncated()) break;
   }
-  ReportWalkEnd(walk, archive, o, io.err);
+  ReportWalkEnd(walk, *opened, o, io.err);
   bool unmatched = false;
   for (const std::string& p : patterns) {
     if (o.operands.size() > 1 && matches[p] == 0) {

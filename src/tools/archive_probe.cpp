@@ -1,5 +1,6 @@
 #include "tools/archive_probe.hpp"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <system_error>
@@ -28,8 +29,14 @@ ArchiveStart ProbeArchive(const std::filesystem::path& path, const unpack::PakKe
   std::ifstream in(path, std::ios::binary);
   Signature first{};
   in.read(reinterpret_cast<char*>(first.data()), first.size());
-  if (in.gcount() == 0) return ArchiveStart::kEmpty;
-  if (in.gcount() < 4) return ArchiveStart::kOther;
+  return ProbeArchiveStart(std::span(first).first(static_cast<std::size_t>(in.gcount())), key);
+}
+
+ArchiveStart ProbeArchiveStart(std::span<const std::uint8_t> bytes, const unpack::PakKey& key) {
+  if (bytes.empty()) return ArchiveStart::kEmpty;
+  if (bytes.size() < 4) return ArchiveStart::kOther;
+  Signature first{};
+  std::copy_n(bytes.begin(), first.size(), first.begin());
   if (Under(first, key) == kLocalHeader) return ArchiveStart::kArchive;
   if (Under(first, key) == kEndRecord) return ArchiveStart::kNoMembers;
   if (key != unpack::kPlainKey && first == kLocalHeader) return ArchiveStart::kPlainZip;

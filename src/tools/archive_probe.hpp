@@ -4,6 +4,7 @@
 // write over a file that is no archive at all.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "unpack/pak_key.hpp"
@@ -23,6 +24,8 @@ enum class ArchiveStart {
 
 // Looks at the file without following anything but the path itself.
 ArchiveStart ProbeArchive(const std::filesystem::path& path, const unpack::PakKey& key);
+// The same for an archive already read (off a disk image): its first bytes.
+ArchiveStart ProbeArchiveStart(std::span<const std::uint8_t> first, const unpack::PakKey& key);
 
 // Whether a command that writes an archive may replace what stands at
 // `path`: nothing, an empty file, or an archive under `key`, unscrambled or

@@ -19,6 +19,7 @@
 #include "script/menu_section.hpp"
 #include "script/requirements.hpp"
 #include "script/script.hpp"
+#include "tools/disk_media.hpp"
 #include "unpack/host_streams.hpp"
 #include "unpack/pak_reader.hpp"
 #include "unpack/status.hpp"
@@ -59,27 +60,6 @@ std::string_view TrimBlanks(std::string_view s) {
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-// The folder entries as DOS shows them: valid 8.3 names, upper-cased.
-struct DosEntry {
-  std::string name;
-  fs::path path;
-  bool directory = false;
-};
-
-std::vector<DosEntry> DosEntries(const fs::path& folder) {
-  std::vector<DosEntry> entries;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const auto name = platform::DosNameOfHostName(entry.path().filename().string());
-    if (!name) continue;
-    std::error_code typeError;
-    const bool directory = entry.is_directory(typeError);
-    if (!directory && !entry.is_regular_file(typeError)) continue;
-    entries.push_back({*name, entry.path(), directory});
-  }
-  return entries;
-}
-
 // Member names as the archive reader meets them.
 class MemberNames final : public unpack::ExtractObserver {
  public:
@@ -92,7 +72,9 @@ class MemberNames final : public unpack::ExtractObserver {
 class Checker {
  public:
   Checker(std::string_view bytes, const CheckOptions& options)
-      : bytes_(bytes), options_(options), script_(script::ParseScript(bytes)) {}
+      : bytes_(bytes), options_(options), script_(script::ParseScript(bytes)) {
+    for (const auto& path : options_.disks) disks_.push_back({path.string(), OpenDisk(path).medium});
+  }
 
   std::vector<Finding> Run() {
     CheckFileText();
@@ -434,51 +416,50 @@ class Checker {
     return path;
   }
 
-  // The host files on any --disk folder that the path names; a wildcard
-  // pattern in the last part matches as find first/next matches.
-  std::vector<fs::path> FindOnDisks(std::string_view dosPath) const {
-    std::vector<fs::path> found;
+  // The files on any --disk that the path names; a wildcard pattern in the
+  // last part matches as find first/next matches. A disk that cannot be
+  // read there has none.
+  struct Found {
+    std::size_t disk = 0;
+    platform::MediumPath path;
+  };
+  std::vector<Found> FindOnDisks(std::string_view dosPath) const {
+    std::vector<Found> found;
     const auto path = SplitDiskPath(dosPath);
     if (!path) return found;
     const bool pattern = HasWildcard(path->last);
     const auto wanted = pattern ? std::optional<std::string>() : dos::CanonicalDosName(path->last);
     if (!pattern && !wanted) return found;
-    for (const auto& disk : options_.disks) {
-      fs::path folder = disk;
-      bool reached = true;
-      for (const auto& directory : path->directories) {
-        const auto name = dos::CanonicalDosName(directory);
-        const auto entries = DosEntries(folder);
-        const auto it = std::find_if(entries.begin(), entries.end(), [&](const DosEntry& e) {
-          return e.directory && name && e.name == dos::UpperDos(*name);
-        });
-        if (it == entries.end()) {
-          reached = false;
-          break;
-        }
-        folder = it->path;
-      }
-      if (!reached) continue;
-      for (const auto& entry : DosEntries(folder)) {
-        if (entry.directory) continue;
+    for (std::size_t d = 0; d < disks_.size(); ++d) {
+      platform::Medium* medium = disks_[d].medium.get();
+      if (medium == nullptr || !medium->Present().ok()) continue;
+      const auto listing = medium->List(path->directories);
+      if (!listing.ok()) continue;
+      for (const auto& entry : listing.value) {
+        if (entry.directory()) continue;
         if (pattern ? platform::MatchesFindPattern(path->last, entry.name)
                     : entry.name == dos::UpperDos(*wanted)) {
-          found.push_back(entry.path);
+          Found f{d, path->directories};
+          f.path.push_back(entry.name);
+          found.push_back(std::move(f));
         }
       }
     }
     return found;
   }
 
-  void CheckArchive(std::size_t line, const std::string& dosName, const fs::path& path) {
-    const std::string key = path.string();
+  void CheckArchive(std::size_t line, const std::string& dosName, const Found& where) {
+    std::string key = disks_[where.disk].name + ":";
+    for (const auto& part : where.path) key += (key.back() == ':' ? "" : "\\") + part;
     if (checkedArchives_.count(key) != 0) return;
     checkedArchives_[key] = true;
-    auto input = unpack::HostArchiveInput::Open(path);
-    if (!input) {
-      Error(line, "the archive " + Quote(dosName) + " (" + key + ") cannot be opened");
+    std::vector<std::uint8_t> bytes;
+    if (const auto status = ReadDiskFile(*disks_[where.disk].medium, where.path, bytes); !status.ok()) {
+      Error(line, "the archive " + Quote(dosName) + " (" + cp437::ToUtf8(key) +
+                      ") cannot be read: " + DiskErrorText(status));
       return;
     }
+    unpack::MemoryArchiveInput input(bytes);
     std::vector<std::uint8_t> in(unpack::kIoBufferSize);
     std::vector<std::uint8_t> out(unpack::kIoBufferSize);
     const unpack::IoBuffers buffers{std::span<std::uint8_t, unpack::kIoBufferSize>(in.data(), in.size()),
@@ -486,11 +467,11 @@ class Checker {
     unpack::DiscardOutputFiles files;
     unpack::HeapTableMemory memory;
     MemberNames members;
-    const unpack::Status status = unpack::WalkArchive(*input, options_.key, buffers, files, memory, members,
+    const unpack::Status status = unpack::WalkArchive(input, options_.key, buffers, files, memory, members,
                                                       [](const std::string&) { return true; });
     if (status != unpack::Status::kOk) {
-      std::string text =
-          "the archive " + Quote(dosName) + " (" + key + ") is damaged: " + unpack::StatusName(status);
+      std::string text = "the archive " + Quote(dosName) + " (" + cp437::ToUtf8(key) +
+                         ") is damaged: " + unpack::StatusName(status);
       if (!members.names.empty()) text += " at member " + Quote(members.names.back());
       Error(line, text);
     }
@@ -682,6 +663,11 @@ class Checker {
   // Entries per menu; kUnknownEntries while a menu is missing or refused.
   std::array<int, script::kOptionKinds> entryCounts_{kUnknownEntries, kUnknownEntries, kUnknownEntries,
                                                      kUnknownEntries, kUnknownEntries, kUnknownEntries};
+  struct Disk {
+    std::string name;  // as given
+    std::unique_ptr<platform::Medium> medium;
+  };
+  std::vector<Disk> disks_;
   std::map<std::string, bool> checkedArchives_;
   std::vector<std::string> memberNames_;
   std::vector<Finding> findings_;

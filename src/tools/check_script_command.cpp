@@ -2,11 +2,11 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <system_error>
+#include <vector>
 
-#include "platform/folder_medium.hpp"
 #include "tools/check_script.hpp"
 #include "tools/commands.hpp"
+#include "tools/disk_media.hpp"
 
 namespace fi::tools {
 
@@ -18,19 +18,19 @@ namespace fs = std::filesystem;
 // lines); what is read stays in memory, so it is read no further.
 constexpr std::size_t kMaxScriptBytes = 16 << 20;
 
-// INSTALL.CFG as the installer finds it: a regular file of that DOS name in
-// the folder, whatever case the host gives it, read through the folder's
-// jail (a directory, a FIFO, a device or a link of that name is not there),
-// up to its Ctrl-Z. nullopt, with the reason, when there is none to read.
-std::optional<std::string> ReadInstallCfg(const fs::path& folder, std::string& why) {
-  platform::FolderMedium disk(folder);
-  if (!disk.Present().ok()) {
-    why = "not a folder";
+// INSTALL.CFG as the installer finds it: a regular file of that DOS name on
+// the disk, whatever case a host folder gives it, read through the folder's
+// jail (a directory, a FIFO, a device or a link of that name is not there)
+// or off the image, up to its Ctrl-Z. nullopt, with the reason, when there
+// is none to read.
+std::optional<std::string> ReadInstallCfg(platform::Medium& disk, std::string& why) {
+  if (const auto present = disk.Present(); !present.ok()) {
+    why = DiskErrorText(present);
     return std::nullopt;
   }
   auto file = disk.Open({"INSTALL.CFG"}, platform::OpenMode::kRead);
   if (!file.ok()) {
-    why = "no INSTALL.CFG";
+    why = file.status.critical ? "INSTALL.CFG: " + DiskErrorText(file.status) : "no INSTALL.CFG";
     return std::nullopt;
   }
   std::string bytes;
@@ -38,7 +38,7 @@ std::optional<std::string> ReadInstallCfg(const fs::path& folder, std::string& w
   for (;;) {
     const auto got = file.value->ReadAt(bytes.size(), block);
     if (!got.ok()) {
-      why = "INSTALL.CFG cannot be read";
+      why = "INSTALL.CFG cannot be read: " + DiskErrorText(got.status);
       return std::nullopt;
     }
     const std::string_view piece(reinterpret_cast<const char*>(block.data()), got.value);
@@ -65,14 +65,18 @@ int CheckScriptCommand(const PakOptions& pak, PakIo io) {
   std::ostream& out = io.out;
   std::ostream& err = io.err;
 
+  // The disk of INSTALL.CFG and the --disk ones: folders or floppy images,
+  // read as the installer reads its drives.
   const fs::path folder = dir.value_or(".");
-  std::error_code ec;
   for (const auto& disk : options.disks) {
-    if (!fs::is_directory(disk, ec))
-      return err << "floppy-pak: " << disk.string() << ": not a folder\n", kPakFailed;
+    if (const OpenedDisk opened = OpenDisk(disk); !opened.medium) {
+      return err << "floppy-pak: " << disk.string() << ": " << opened.error << "\n", kPakFailed;
+    }
   }
+  const OpenedDisk home = OpenDisk(folder);
+  if (!home.medium) return err << "floppy-pak: " << folder.string() << ": " << home.error << "\n", kPakFailed;
   std::string why;
-  const auto bytes = ReadInstallCfg(folder, why);
+  const auto bytes = ReadInstallCfg(*home.medium, why);
   if (!bytes) return err << "floppy-pak: " << folder.string() << ": " << why << "\n", kPakFailed;
 
   std::size_t errors = 0;

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "dos/cp437.hpp"
+#include "fat/geometry.hpp"
+#include "fat/test_support.hpp"
 #include "tools/pak_commands.hpp"
 #include "unpack/test_support.hpp"
 
@@ -355,6 +357,38 @@ TEST_F(CheckScriptTest, TheDemoDistributionIsClean) {
   }
   const auto findings = CheckScript(script, options_);
   EXPECT_TRUE(findings.empty()) << Describe(findings);
+}
+
+TEST_F(CheckScriptTest, ImagesAreDisksAsFoldersAre) {
+  fat::testing::MtoolsImage image(dir_ / "disk1.img", 720, {});
+  image.Put("a.txt", ToBytes("text"));
+  image.Put("DATEN.PAK", fat::testing::ReadBytesOf(dir_ / "disk1" / "DATEN.PAK"));
+  const std::string script = DosText(kBase);
+  image.Put("INSTALL.CFG", Bytes(script.begin(), script.end()));
+  options_.disks = {image.path()};
+  EXPECT_TRUE(CheckScript(script, options_).empty()) << Describe(CheckScript(script, options_));
+  std::ostringstream out, err;
+  EXPECT_EQ(
+      RunFloppyPak({"check-script", image.path().string(), "--disk", image.path().string()}, out, err, false),
+      0)
+      << out.str() << err.str();
+
+  // The archive's directory entry points past the disk: the image is damaged.
+  Bytes bytes = image.Read();
+  fat::MemoryImage source(bytes);
+  const auto volume = fat::Volume::Open(source).volume;
+  ASSERT_TRUE(volume);
+  std::optional<fat::DirEntry> entry;
+  fat::testing::FindEntry(*volume, {"DATEN.PAK"}, entry);
+  ASSERT_TRUE(entry);
+  bytes[entry->slotOffset + 26] = 0xF0;
+  bytes[entry->slotOffset + 27] = 0x0F;
+  fat::testing::WriteBytesTo(image.path(), bytes);
+  const auto findings = CheckScript(script, options_);
+  EXPECT_NE(Describe(findings).find("INSTALL.CFG:39: error: the archive \"DATEN.PAK\" (" +
+                                    image.path().string() + ":DATEN.PAK) cannot be read: data error"),
+            std::string::npos)
+      << Describe(findings);
 }
 
 TEST_F(CheckScriptTest, CommandReportsAndExits) {

@@ -30,7 +30,8 @@ struct PakOptions {
   bool skipExisting = false;                    // extract -n
   pack::Method method = pack::Method::kBest;    // create -m
   unsigned threads = 0;                         // create -j; 0: one per processor core
-  std::vector<std::string> disks;               // check-script --disk
+  std::vector<std::string> disks;               // check-script, list, test, extract --disk
+  std::uint32_t imageKilobytes = 1440;          // image --size
   std::vector<std::string> operands;            // the words after the command
 };
 
@@ -49,5 +50,6 @@ int CreateCommand(const PakOptions& options, PakIo io);
 int ScrambleCommand(const PakOptions& options, PakIo io);
 int UnscrambleCommand(const PakOptions& options, PakIo io);
 int CheckScriptCommand(const PakOptions& options, PakIo io);
+int ImageCommand(const PakOptions& options, PakIo io);
 
 }  // namespace fi::tools

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "cli/option_table.hpp"
+#include "fat/geometry.hpp"
 #include "tools/commands.hpp"
 
 namespace fi::tools {
@@ -19,6 +20,7 @@ enum CommandBit : std::uint32_t {
   kScramble = 1U << 4,
   kUnscramble = 1U << 5,
   kCheckScript = 1U << 6,
+  kImage = 1U << 7,
 };
 
 struct Command {
@@ -37,8 +39,10 @@ constexpr Command kCommands[] = {
     {"create", kCreate, "ARCHIVE FILE...", "pack the files into a new archive", CreateCommand},
     {"scramble", kScramble, "IN OUT", "scramble a ZIP into a PAK archive", ScrambleCommand},
     {"unscramble", kUnscramble, "IN OUT", "unscramble a PAK archive into a ZIP", UnscrambleCommand},
-    {"check-script", kCheckScript, "[DIR]",
-     "check the INSTALL.CFG in DIR and the files and archives it names", CheckScriptCommand},
+    {"check-script", kCheckScript, "[DISK]",
+     "check the INSTALL.CFG on DISK (a folder or a floppy image) and the files and archives it names",
+     CheckScriptCommand},
+    {"image", kImage, "DIR IMAGE", "write a floppy disk image of a disk folder", ImageCommand},
 };
 
 constexpr std::uint32_t kReadsArchives = kList | kTest | kExtract | kCheckScript;
@@ -67,7 +71,8 @@ const Row kRows[] = {
        r.options.plain = true;
        return {};
      }},
-    {{"", 'q', "", "quiet: no member lines and no progress", kTest | kExtract | kCreate | kCheckScript},
+    {{"", 'q', "", "quiet: no member lines and no progress",
+      kTest | kExtract | kCreate | kCheckScript | kImage},
      [](Request& r, const std::string&) -> std::string {
        r.options.quiet = true;
        return {};
@@ -110,10 +115,24 @@ const Row kRows[] = {
        r.options.threads = static_cast<unsigned>(std::stoul(v));
        return {};
      }},
-    {{"disk", 0, "DIR", "a folder of a distribution disk; repeatable", kCheckScript},
+    {{"disk", 0, "DISK",
+      "a distribution disk, folder or floppy image: check-script looks names up on it (repeatable); "
+      "list, test and extract read ARCHIVE from it as a DOS path",
+      kReadsArchives},
      [](Request& r, const std::string& v) -> std::string {
-       if (v.empty()) return "--disk needs a folder name";
+       if (v.empty()) return "--disk needs a folder or an image";
        r.options.disks.push_back(v);
+       return {};
+     }},
+    {{"size", 0, "KB", "the disk format: 160, 180, 320, 360, 720, 1200, 1440 (default), 1680 (DMF) or 2880",
+      kImage},
+     [](Request& r, const std::string& v) -> std::string {
+       const auto* format =
+           v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos
+               ? nullptr
+               : fat::StandardFormatOfKilobytes(static_cast<std::uint32_t>(std::stoul(v)));
+       if (format == nullptr) return "--size: '" + v + "' is no floppy format (160 ... 2880 KB)";
+       r.options.imageKilobytes = format->kilobytes;
        return {};
      }},
     {{"help", 'h', "", "show the help (of a command) and exit"},
