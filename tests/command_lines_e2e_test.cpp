@@ -161,7 +161,7 @@ TEST(CommandLines, FloppyPak) {
           {{"create", "-j", "0", "J.PAK", "a.txt"},
            64,
            "floppy-pak: -j needs a number of threads from 1 to 256"},
-          {{"check-script", "--disk"}, 64, "floppy-pak: --disk needs DIR"},
+          {{"check-script", "--disk"}, 64, "floppy-pak: --disk needs DISK"},
           {{"unscramble", "S.PAK"}, 64, "floppy-pak: unscramble: missing OUT"},
           {{"--version=2"}, 64, "floppy-pak: --version takes no value"},
           {{"create", "--plain", "--key", key, "N.PAK", "a.txt"},
