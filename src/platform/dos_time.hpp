@@ -1,5 +1,6 @@
 #pragma once
-// DOS packed dates and times, as directory entries and 5700h/5701h hold them.
+// DOS packed dates and times of host files, as 5700h and 5701h pass them: the
+// stamp of dos/dates.hpp in one 32-bit word.
 #include <cstdint>
 #include <ctime>
 
