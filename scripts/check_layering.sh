@@ -35,6 +35,8 @@ forbid dos platform ui script dialogs actions driver tools unpack pack
 forbid platform ui script dialogs actions driver tools unpack pack
 forbid script ui dialogs actions driver tools unpack pack
 forbid ui script dialogs actions driver tools unpack pack
+forbid fat platform ui script dialogs actions driver tools unpack pack
+forbid cli platform ui script dialogs actions driver tools unpack pack
 
 # The rooms a CMakeLists.txt names after DEPS of fi_subsystem (up to
 # TEST_DEPS or the closing parenthesis), without the fi_ prefix.
