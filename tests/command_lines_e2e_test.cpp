@@ -198,6 +198,7 @@ const char* kOneMenuScript = "Probe\nPROBE\nGR:\nGrafik\nVGA\n~\n°\n";
 
 TEST(CommandLines, KeyScriptsAreReadInTheOrderGiven) {
   const auto dir = TempFolder("command-lines-key-order");
+  std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
   WriteDosText(dir / "INSTALL.CFG", kOneMenuScript);
   std::ofstream(dir / "esc.keys") << "<Esc>";
   // The file's Escape comes before the Down given after it: the second wait
@@ -213,6 +214,7 @@ TEST(CommandLines, KeyScriptsAreReadInTheOrderGiven) {
 
 TEST(CommandLines, EmptyAndBlankWordsShowNoInformationBox) {
   const auto dir = TempFolder("command-lines-blank-words");
+  std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
   WriteDosText(dir / "INSTALL.CFG", kOneMenuScript);
   const auto blank = RunHeadless(dir, "<Esc><Enter>", {"", " ", "\t", "--drive", "C=c"});
   EXPECT_EQ(blank.Find("Version 1.0"), nullptr);

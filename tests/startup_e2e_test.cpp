@@ -31,6 +31,7 @@ void ExpectBlankEnd(const RunResult& r) {
 
 TEST(StartUp, MissingScriptShowsOnlyTheRedBoxAndEndsWithOne) {
   const auto dir = TempFolder("startup-missing");
+  std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
   const auto r = RunHeadless(dir, "<Enter>", {"--drive", "C=" + (dir / "c").string()});
   EXPECT_EQ(r.exitCode, 1);
   ASSERT_EQ(r.snapshots.size(), 2u);
@@ -47,6 +48,7 @@ TEST(StartUp, MissingScriptShowsOnlyTheRedBoxAndEndsWithOne) {
 
 TEST(StartUp, MainWindowCentresTheTitleAndAnyWordShowsTheInformationBox) {
   const auto dir = TempFolder("startup-info");
+  std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
   WriteDosText(dir / "INSTALL.CFG", kMinimalScript);
   const auto r = RunHeadless(dir, "<Enter><Esc><Enter>", {"x", "--drive", "C=" + (dir / "c").string()});
   ASSERT_GE(r.snapshots.size(), 2u);
@@ -66,6 +68,7 @@ TEST(StartUp, MainWindowCentresTheTitleAndAnyWordShowsTheInformationBox) {
 
 TEST(StartUp, WithoutWordsNoInformationBox) {
   const auto dir = TempFolder("startup-noinfo");
+  std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
   WriteDosText(dir / "INSTALL.CFG", kMinimalScript);
   const auto r = RunHeadless(dir, "<Esc><Enter>", {"--drive", "C=" + (dir / "c").string()});
   EXPECT_EQ(r.Find("Version 1.0"), nullptr);
@@ -73,6 +76,7 @@ TEST(StartUp, WithoutWordsNoInformationBox) {
 
 TEST(StartUp, CtrlBreakAtAKeyReadWritesCaretCAndEndsWith255) {
   const auto dir = TempFolder("startup-break");
+  std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
   WriteDosText(dir / "INSTALL.CFG", kMinimalScript);
   const auto r = RunHeadless(dir, "<Ctrl-C>", {"x", "--drive", "C=" + (dir / "c").string()});
   EXPECT_EQ(r.exitCode, 255);

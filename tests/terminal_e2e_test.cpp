@@ -73,6 +73,7 @@ TEST(Terminal, EveryTerminalTypeSetsTheHighlightApart) {
       continue;
     }
     const auto dir = TempFolder(std::string("terminal-colours-") + c.term);
+    std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
     WriteDosText(dir / "INSTALL.CFG", "Spiel\nSPIEL\nGR:\nGrafik\nVGA\n~\nEGA\n~\n°\n");
     TmuxSession tmux(dir, std::string("TERM=") + c.term + " " + Installer("--no-delay --drive C=c"));
     ASSERT_TRUE(tmux.WaitFor("Hilfe")) << tmux.Capture();
@@ -128,6 +129,7 @@ TEST(Terminal, ATerminalTypeThatCannotDrawTheScreenIsRefusedBeforeDrawing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto dir = TempFolder(std::string("terminal-type-") + c.what);
+    std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
     WriteDosText(dir / "INSTALL.CFG", "Spiel\nSPIEL\nGR:\nGrafik\nVGA\n~\n°\n");
     TmuxSession tmux(dir, c.environment + " " + Installer("--drive C=c") +
                               " 2> err.txt; s=$?; stty -a > stty.txt; (exit $s)");
@@ -146,6 +148,7 @@ TEST(Terminal, ATerminalTypeThatCannotDrawTheScreenIsRefusedBeforeDrawing) {
 TEST(Terminal, RefusesAPaneSmallerThan80x25) {
   REQUIRE_TMUX();
   const auto dir = TempFolder("terminal-small");
+  std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
   TmuxSession tmux(dir, Installer("--drive C=c"), 70, 20);
   EXPECT_EQ(tmux.WaitExit(), 1);
   EXPECT_NE(tmux.Capture().find("80"), std::string::npos) << tmux.Capture();
@@ -154,6 +157,7 @@ TEST(Terminal, RefusesAPaneSmallerThan80x25) {
 TEST(Terminal, CtrlCEndsWith255AndLeavesAUsableTerminal) {
   REQUIRE_TMUX();
   const auto dir = TempFolder("terminal-ctrl-c");
+  std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
   WriteDosText(dir / "INSTALL.CFG", "Spiel\nSPIEL\nGR:\nGrafik\nVGA\n~\n°\n");
   TmuxSession tmux(dir, Installer("--drive C=c x") + "; s=$?; stty -a > stty.txt; (exit $s)");
   ASSERT_TRUE(tmux.WaitFor("Version 1.0")) << tmux.Capture();
@@ -179,6 +183,7 @@ TEST(Terminal, EveryEndGivesBackAUsableTerminal) {
   };
   for (const auto& c : cases) {
     const auto dir = TempFolder(std::string("terminal-ends-") + (c.exitCode == 2 ? "cancel" : "malformed"));
+    std::filesystem::create_directories(dir / "c");  // a --drive folder must exist
     // The second menu is missing: Return on the first ends with the malformed-script box.
     WriteDosText(dir / "INSTALL.CFG", "Spiel\nSPIEL\nGR:\nGrafik\nVGA\n~\n°\n");
     TmuxSession tmux(dir, Installer("--no-delay --drive C=c") + "; s=$?; stty -a > stty.txt; (exit $s)");

@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
         const char* v = std::getenv(name);
         return v ? std::optional<std::string>(v) : std::nullopt;
       }));
+  // Before any screen: a mistyped path or a file that is no disk image would
+  // otherwise be a drive without a disk, whose box only Ctrl-C leaves.
+  if (const auto wrong = platform::CheckDriveMedia(setup.map)) return Usage(*wrong);
   platform::HostDosConfig config = platform::MakeHostDosConfig(std::move(setup));
   config.faults = options.faults;
   if (options.pspSegment) config.pspSegment = *options.pspSegment;

@@ -1,5 +1,8 @@
 #include "platform/drive_map.hpp"
 
+#include <unistd.h>
+
+#include "fat/image_file.hpp"
 #include "platform/dos_names.hpp"
 
 namespace fi::platform {
@@ -69,8 +72,11 @@ DriveSetup BuildDefaultDriveConfig(const std::vector<DriveOption>& options,
   std::vector<std::string> bestRest;
   std::size_t bestDepth = 0;
   for (std::uint8_t d = 0; d < 26; ++d) {
-    for (const auto& folder : setup.map.drives[d].media) {
-      const auto outer = Normalised(folder);
+    // Only the disk in the drive at start-up, the first of its set: the
+    // current directory must be on it.
+    if (setup.map.drives[d].media.empty()) continue;
+    {
+      const auto outer = Normalised(setup.map.drives[d].media.front());
       const auto rest = Below(outer, here);
       if (!rest) continue;
       std::vector<std::string> components;
@@ -101,6 +107,32 @@ DriveSetup BuildDefaultDriveConfig(const std::vector<DriveOption>& options,
     setup.currentDrive = kA;
   }
   return setup;
+}
+
+std::optional<std::string> CheckDriveMedia(const DriveMap& map) {
+  namespace fs = std::filesystem;
+  constexpr const char* kExpected = " (expected a folder or a floppy disk image)";
+  for (std::uint8_t d = 0; d < map.drives.size(); ++d) {
+    // The per-user C: is made when it is first used.
+    if (map.drives[d].createOnUse) continue;
+    for (const auto& medium : map.drives[d].media) {
+      const std::string named =
+          "--drive " + std::string(1, static_cast<char>('A' + d)) + "=" + medium.string() + ": ";
+      std::error_code ec;
+      const auto status = fs::status(medium, ec);
+      if (ec && ec != std::errc::no_such_file_or_directory) return named + ec.message() + kExpected;
+      if (!fs::exists(status)) return named + "no such folder or file" + kExpected;
+      if (fs::is_directory(status)) {
+        if (::access(medium.c_str(), R_OK | X_OK) != 0)
+          return named + "a folder that cannot be read" + kExpected;
+        continue;
+      }
+      if (!fs::is_regular_file(status)) return named + "neither a folder nor a regular file" + kExpected;
+      const auto probe = fat::ProbeImageFile(medium);
+      if (!probe.ok) return named + probe.why + kExpected;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace fi::platform

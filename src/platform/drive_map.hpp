@@ -59,12 +59,20 @@ std::optional<std::filesystem::path> DefaultDriveC(
 // The drives of a run from its --drive options:
 // - the options in order, a letter given again adding a disk to its set;
 // - C: is the per-user folder unless an option maps it;
-// - when a mapped folder contains hostCurrentFolder, that drive is current
-//   and its current directory is the rest of the path (the innermost such
-//   folder wins; a rest that DOS cannot spell as 8.3 names does not count);
+// - when the first folder of a drive's set (the disk in the drive at
+//   start-up) contains hostCurrentFolder, that drive is current and its
+//   current directory is the rest of the path (the innermost such folder
+//   wins; a rest that DOS cannot spell as 8.3 names does not count);
 // - otherwise, when A: is free, the host's current folder is the root of A:
 //   and A: is current (with no options at all this is the whole setup);
 // - otherwise A: is current, at its root.
+// The start-up check of the media: each is a folder that can be read or a
+// file that is a floppy disk image. nullopt when all are; otherwise, for the
+// first that is not, a message that names its drive and path, what is wrong
+// and what was expected. The per-user C: is made when first used and not
+// checked.
+std::optional<std::string> CheckDriveMedia(const DriveMap& map);
+
 DriveSetup BuildDefaultDriveConfig(const std::vector<DriveOption>& options,
                                    const std::filesystem::path& hostCurrentFolder,
                                    const std::optional<std::filesystem::path>& driveC);

@@ -59,12 +59,17 @@ TEST(DriveMap, CurrentDriveFollowsTheHostFolder) {
   EXPECT_FALSE(setup.map.Exists(1));
 
   // A --drive folder that holds the host folder makes its drive current.
-  setup = BuildDefaultDriveConfig({{3, root / "disk2"}, {3, root / "disk1"}},
+  setup = BuildDefaultDriveConfig({{3, root / "disk1"}, {3, root / "disk2"}},
                                   root / "disk1" / "games" / "old", userC);
   EXPECT_EQ(setup.currentDrive, 3);
   EXPECT_EQ(setup.currentDirectories[3], (std::vector<std::string>{"GAMES", "OLD"}));
   EXPECT_EQ(setup.map.drives[3].media.size(), 2u);
   EXPECT_FALSE(setup.map.Exists(0));
+  // Not a later disk of a set: only the first is in the drive at start-up.
+  setup = BuildDefaultDriveConfig({{0, root / "disk2"}, {0, root / "disk1"}},
+                                  root / "disk1" / "games" / "old", userC);
+  EXPECT_EQ(setup.currentDrive, 0);
+  EXPECT_TRUE(setup.currentDirectories[0].empty());
 
   // The innermost containing folder wins, C: given by an option stays.
   setup = BuildDefaultDriveConfig({{2, root}, {4, root / "disk1"}}, root / "disk1" / "games", userC);
