@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/cp437.hpp"
+#include "platform/console.hpp"
 #include "platform/dos.hpp"
 #include "platform/program_end.hpp"
 #include "script/requirements.hpp"
@@ -64,6 +65,13 @@ void CheckMemory(script::Context& context) {
       "WARNUNG:| |Es steht nicht genügent freier|Hauptspeicher zur Verfügung| |Benötigt:  "_cp.str() +
       WideNumberText(required, 8) + " Bytes" + "|Vorhanden: " + WideNumberText(freeMemory, 8) +
       " Bytes| |Trotzdem weiter?";
+  if (const auto go = context.run.answers.confirmLowMemory) {
+    // From the preselected NEIN, Left moves to JA.
+    const platform::Key yes[] = {platform::ExtendedKey(platform::kScanLeft), platform::kEnterKey};
+    const platform::Key no[] = {platform::kEnterKey};
+    context.screen.console().Answer(*go ? std::span<const platform::Key>(yes)
+                                        : std::span<const platform::Key>(no));
+  }
   if (ui::MessageBox(context.screen, warning, "   JA     NEIN  ", 2) != 2) return;
   constexpr std::size_t kAdviceWidth = 59;
   const std::string advice =

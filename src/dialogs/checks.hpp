@@ -17,7 +17,8 @@ bool CheckDiskSpace(script::Context& context);
 
 // Returns when MFREE: (in KB) asks for no more than FreeMemory, or when the
 // user goes on in spite of the warning; NEIN shows how to free memory and
-// ends the run with exit code 1.
+// ends the run with exit code 1. An answered run gives the warning the keys
+// of its answer.
 void CheckMemory(script::Context& context);
 
 }  // namespace fi::dialogs

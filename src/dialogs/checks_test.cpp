@@ -138,6 +138,14 @@ TEST_F(ChecksTest, MemoryWarningJaGoesOnNeinEnds) {
                                             "JA   ▄    NEIN  ▄"_cp};
   EXPECT_EQ(BoxLines(AtKey(0)), warning);
 
+  // An answered run goes on or ends without a key of the test.
+  run.answers.confirmLowMemory = true;
+  EXPECT_EQ(Run([&] { CheckMemory(context()); }), std::nullopt);
+  run.answers.confirmLowMemory = false;
+  Keys("<Enter>");  // the advice box
+  EXPECT_EQ(Run([&] { CheckMemory(context()); }), kExitError);
+  run.answers.confirmLowMemory.reset();
+
   backend.shownAtKey.clear();
   Keys("<Enter><Enter>");
   EXPECT_EQ(Run([&] { CheckMemory(context()); }), kExitError);

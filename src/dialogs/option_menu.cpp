@@ -49,6 +49,13 @@ std::string MenuStatusText() {
   return "  ~F1~ Hilfe   ~\x18\x19~ anwählen   ~RETURN~ Anwahl bestätigen   ~ESC~ Programmabbruch"_cp;
 }
 
+std::vector<platform::Key> MenuAnswerKeys(int highlighted, int answer, int count) {
+  std::vector<platform::Key> keys(static_cast<std::size_t>(((answer - highlighted) % count + count) % count),
+                                  platform::ExtendedKey(platform::kScanDown));
+  keys.push_back(platform::kEnterKey);
+  return keys;
+}
+
 std::int16_t OptionMenu(script::Context& context, std::string_view label, std::int16_t current,
                         script::OptionKind kind) {
   ui::Screen& screen = context.screen;
@@ -62,6 +69,8 @@ std::int16_t OptionMenu(script::Context& context, std::string_view label, std::i
   // A highlight the menu does not have (a caller's slip) starts on the first
   // entry rather than on no bar at all.
   int h = current >= 0 && current < c ? current : 0;
+  if (const auto answer = context.run.answers.entry[static_cast<std::size_t>(kind)]; answer && *answer < c)
+    console.Answer(MenuAnswerKeys(h, *answer, c));
   for (;;) {
     for (int e = 0; e < c; ++e) {
       std::string bar =

@@ -184,6 +184,28 @@ TEST_F(OptionMenuTest, EmptyBodyDrawsNothing) {
   EXPECT_TRUE(backend.shownAtKey.empty());
 }
 
+TEST_F(OptionMenuTest, AnAnswerIsGivenAsTheKeysThatChooseIt) {
+  // From the highlight down to the answer, round the end where it lies above.
+  struct Case {
+    int highlighted, answer, downs;
+  };
+  for (const Case c : {Case{0, 2, 2}, Case{2, 0, 1}, Case{1, 1, 0}}) {
+    SCOPED_TRACE(c.highlighted * 10 + c.answer);
+    const auto keys = MenuAnswerKeys(c.highlighted, c.answer, 3);
+    ASSERT_EQ(keys.size(), static_cast<std::size_t>(c.downs) + 1);
+    EXPECT_EQ(keys.back(), platform::kEnterKey);
+  }
+  UseMenu(kThree);
+  run.answers.entry[script::GR] = 0;
+  ASSERT_EQ(Menu(2), std::nullopt);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(run.optionName[script::GR], "VGA");
+  // The menu was drawn and read both keys: DOWN round the end, RETURN.
+  ASSERT_EQ(backend.shownAtKey.size(), 2u);
+  EXPECT_EQ(AttrAt(AtKey(0), 7, 6), 0x71);
+  EXPECT_EQ(AttrAt(AtKey(1), 7, 4), 0x71);
+}
+
 TEST_F(OptionMenuTest, BadSectionsEndWithTheScriptMessage) {
   for (const auto& lines : std::vector<std::vector<std::string>>{
            Section("gr:", "T", {"A", "~"}),

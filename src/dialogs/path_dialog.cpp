@@ -149,6 +149,29 @@ bool SourcePathExists(script::Context& context) {
   return false;
 }
 
+std::vector<platform::Key> PathAnswerKeys(const script::RunState& run) {
+  const auto& answers = run.answers;
+  std::vector<platform::Key> keys;
+  if (!answers.source && !answers.target) return keys;
+  auto retype = [&keys](const std::string& path) {
+    keys.push_back(platform::kSpaceKey);  // empties the field
+    for (const char c : path) keys.push_back(platform::CharKey(static_cast<std::uint8_t>(c)));
+  };
+  if (answers.source && answers.source->drive != run.sourceDrive)
+    keys.push_back(platform::CharKey(static_cast<std::uint8_t>(answers.source->drive)));
+  keys.push_back(platform::kTabKey);
+  if (answers.source) retype(answers.source->path);
+  if (answers.target) {
+    keys.push_back(platform::kTabKey);
+    if (answers.target->drive != run.targetDrive)
+      keys.push_back(platform::CharKey(static_cast<std::uint8_t>(answers.target->drive)));
+    keys.push_back(platform::kTabKey);
+    retype(answers.target->path);
+  }
+  keys.push_back(platform::kEnterKey);
+  return keys;
+}
+
 void PathDialog(script::Context& context) {
   ui::Screen& screen = context.screen;
   script::RunState& run = context.run;
@@ -159,6 +182,7 @@ void PathDialog(script::Context& context) {
     run.firstPathDialog = false;
   }
   screen.OpenPanel(5, 3, 74, 13, ui::kLightGrey, " Einstellung der Installationspfade ");
+  console.Answer(PathAnswerKeys(run));
   int field = 1;
   for (;;) {
     std::uint8_t lastKey = 0;

@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/console.hpp"
 #include "script/context.hpp"
-
-namespace fi::platform {
-class Console;
-}
 
 namespace fi::dialogs {
 
@@ -22,10 +20,16 @@ inline constexpr int kPathFieldWidth = 51;
 // 1-based) already replaced by the last drive letter.
 std::array<std::string, 4> PathStatusTexts(char lastDrive);
 
+// The keys that set the answered source and target (run.answers) from field
+// 1, each drive by its letter and each path typed anew into its emptied
+// field, and end the input with Return; none when neither is answered.
+std::vector<platform::Key> PathAnswerKeys(const script::RunState& run);
+
 // Works on run.sourceDrive, .sourcePath, .targetDrive and .targetPath in
 // place. Returns only when both paths are valid, the source directory
 // exists and the target drive has room; the source drive is then current.
 // The first call proposes the target path found by FindParentDirectory.
+// An answered run gives the dialog the keys of its answers.
 void PathDialog(script::Context& context);
 
 // The form of a path (PathTextIsValid); when it fails, the message with

@@ -120,6 +120,42 @@ TEST_F(PathDialogTest, EditingAPath) {
   }
 }
 
+TEST_F(PathDialogTest, AnswersAreTypedIntoTheFields) {
+  struct Case {
+    std::optional<script::DrivePath> source, target;
+    char sourceDrive;
+    std::string sourcePath;
+    char targetDrive;
+    std::string targetPath;
+  };
+  const Case cases[] = {
+      {script::DrivePath{'D', "\\DISK1"}, script::DrivePath{'E', "\\SPIELE\\NEBEL"}, 'D', "\\DISK1", 'E',
+       "\\SPIELE\\NEBEL"},
+      {std::nullopt, script::DrivePath{'C', "\\NEBEL"}, 'A', "\\", 'C', "\\NEBEL"},
+      {script::DrivePath{'A', "\\DISK1"}, std::nullopt, 'A', "\\DISK1", 'C', "\\VALDORIN\\SPIEL"},
+  };
+  for (const auto& c : cases) {
+    Open();
+    testing::fs::create_directories(Folder('A') / "DISK1");
+    testing::fs::create_directories(Folder('D') / "DISK1");
+    run = script::RunState{};
+    run.script = MakeScript({"DFREE:", "A 1000", "°"});
+    run.driveCount = platform::CountDrives(dos());
+    run.targetPath = "\\SPIEL";
+    run.answers.source = c.source;
+    run.answers.target = c.target;
+    backend.shownAtKey.clear();
+    const std::size_t keys = PathAnswerKeys(run).size();
+    ASSERT_EQ(Dialog(), std::nullopt);
+    EXPECT_EQ(run.sourceDrive, c.sourceDrive);
+    EXPECT_EQ(run.sourcePath, c.sourcePath);
+    EXPECT_EQ(run.targetDrive, c.targetDrive);
+    EXPECT_EQ(run.targetPath, c.targetPath);
+    // Every answer key was read with the dialog on the screen.
+    EXPECT_EQ(backend.shownAtKey.size(), keys);
+  }
+}
+
 TEST_F(PathDialogTest, FullPathsTakeNoMore) {
   Open();
   run.firstPathDialog = false;

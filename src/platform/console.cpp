@@ -175,9 +175,9 @@ std::unique_ptr<Backend> MakeBackend(const ConsoleOptions& options, std::ostream
       return nullptr;
     }
   }
-  if (options.keys.empty() && !snapshots.IsOpen()) return inner;
+  if (options.keys.empty() && !snapshots.IsOpen() && !options.answered) return inner;
   return std::make_unique<ScriptedBackend>(std::move(inner), options.keys, std::move(snapshots),
-                                           options.headless);
+                                           options.headless, options.answered);
 }
 
 }  // namespace fi::platform

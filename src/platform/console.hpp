@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,10 @@ inline constexpr std::uint8_t kScanEsc = 0x01, kScanBksp = 0x0E, kScanTab = 0x0F
 constexpr Key CharKey(std::uint8_t character, std::uint8_t scan = 0) { return Key{character, scan, false}; }
 constexpr Key ExtendedKey(std::uint8_t scan) { return Key{0, scan, false}; }
 constexpr Key CtrlBreakKey() { return Key{kCharCtrlC, kScanC, true}; }
+// The keys an answered dialog is given (console.Answer).
+inline constexpr Key kEnterKey = CharKey(kCharReturn, kScanEnter);
+inline constexpr Key kTabKey = CharKey(kCharTab, kScanTab);
+inline constexpr Key kSpaceKey = CharKey(kCharSpace, kScanSpace);
 constexpr bool operator==(const Key& a, const Key& b) {
   return a.character == b.character && a.scan == b.scan && a.ctrlBreak == b.ctrlBreak;
 }
@@ -128,6 +133,10 @@ class Backend {
   virtual void Resume() = 0;
   // Called once when the program ends, after everything was drawn.
   virtual void Finish(const Page& page, Cursor cursor, int exitCode) = 0;
+  // Keys that answer the dialog now on the screen (an unattended run), read
+  // before any other key. Only a backend that plays keys (ScriptedBackend)
+  // has them; MakeBackend gives an answered run one.
+  virtual void Answer(std::span<const Key> /*keys*/) {}
 };
 
 // 1-based window as the text-output service takes it.
@@ -175,6 +184,8 @@ class Console {
   // scan code at the next call (which does not wait).
   std::uint8_t ReadKey();
   void Delay(int milliseconds);
+  // The keys that answer the dialog about to read them (see Backend::Answer).
+  void Answer(std::span<const Key> keys) { backend_.Answer(keys); }
 
   // Shows page 0 now (after direct writes into video memory).
   void Refresh();
@@ -204,6 +215,9 @@ struct ConsoleOptions {
   bool noDelay = false;
   std::vector<Key> keys;     // read before the terminal (headless: the only keys)
   std::string snapshotPath;  // empty: no snapshots
+  // --answers: the dialogs give their answers as keys, and every other key
+  // read is the default of the dialog on the screen.
+  bool answered = false;
 };
 
 // The backend the options ask for, with the key script and the snapshot file

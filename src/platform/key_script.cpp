@@ -17,11 +17,11 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", CharKey(kCharReturn, kScanEnter)},
+    {"Enter", kEnterKey},
     {"Esc", CharKey(kCharEsc, kScanEsc)},
-    {"Tab", CharKey(kCharTab, kScanTab)},
+    {"Tab", kTabKey},
     {"Bksp", CharKey(kCharBackspace, kScanBksp)},
-    {"Space", CharKey(kCharSpace, kScanSpace)},
+    {"Space", kSpaceKey},
     {"lt", CharKey('<')},
     {"Up", ExtendedKey(kScanUp)},
     {"Down", ExtendedKey(kScanDown)},
@@ -98,13 +98,29 @@ KeyScript ParseKeyScript(std::string_view utf8) {
 }
 
 ScriptedBackend::ScriptedBackend(std::unique_ptr<Backend> inner, const std::vector<Key>& keys,
-                                 SnapshotFile snapshots, bool endWhenExhausted)
+                                 SnapshotFile snapshots, bool endWhenExhausted, bool answered)
     : inner_(std::move(inner)),
       keys_(keys.begin(), keys.end()),
       snapshots_(std::move(snapshots)),
-      endWhenExhausted_(endWhenExhausted) {}
+      endWhenExhausted_(endWhenExhausted),
+      answered_(answered) {}
+
+bool ScriptedBackend::DefaultAnswers(const Page& page, Cursor cursor) {
+  if (!answered_) return false;
+  const std::string_view cells(reinterpret_cast<const char*>(page.data()), sizeof(Page));
+  const std::size_t seen = std::hash<std::string_view>{}(cells) ^
+                           (static_cast<std::size_t>(cursor.row * kColumns + cursor.column) << 1);
+  if (++defaultsAt_[seen] <= 2) return true;
+  answered_ = false;
+  return false;
+}
 
 Key ScriptedBackend::WaitKey(const Page& page, Cursor cursor) {
+  if (keys_.empty() && DefaultAnswers(page, cursor)) {
+    snapshots_.Write(page, cursor, kSnapshotKey);
+    inner_->Present(page, cursor);
+    return kEnterKey;
+  }
   // Without a keyboard there is nothing to wait for: the last snapshot, taken
   // at the end, shows the screen that wanted the key.
   if (keys_.empty() && endWhenExhausted_) EndProgram(kExitKeysExhausted);

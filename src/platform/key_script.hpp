@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/console.hpp"
@@ -29,10 +30,17 @@ KeyScript ParseKeyScript(std::string_view utf8);
 // keys are read first; a "key" snapshot is written before every wait for a
 // key, the last snapshot at the end. When the script is used up, a run that
 // has no keyboard (endWhenExhausted) ends with exit code 3 instead of waiting.
+//
+// An answered run (answered) reads the keys that dialogs give with Answer
+// first, and takes Return, the default of every dialog, for each other key.
+// A screen at which Return has been taken twice before, unchanged, shows
+// the answers going round in a loop (a disk prompt no disk of the set
+// satisfies, a path the dialog keeps refusing): from there on the answers
+// are used up, as a key script is.
 class ScriptedBackend : public Backend {
  public:
   ScriptedBackend(std::unique_ptr<Backend> inner, const std::vector<Key>& keys, SnapshotFile snapshots,
-                  bool endWhenExhausted);
+                  bool endWhenExhausted, bool answered = false);
 
   void Present(const Page& page, Cursor cursor) override { inner_->Present(page, cursor); }
   Key WaitKey(const Page& page, Cursor cursor) override;
@@ -42,12 +50,18 @@ class ScriptedBackend : public Backend {
   void Suspend() override { inner_->Suspend(); }
   void Resume() override { inner_->Resume(); }
   void Finish(const Page& page, Cursor cursor, int exitCode) override;
+  void Answer(std::span<const Key> keys) override { keys_.insert(keys_.begin(), keys.begin(), keys.end()); }
 
  private:
+  // Whether Return may answer this screen: false when it did twice already.
+  bool DefaultAnswers(const Page& page, Cursor cursor);
+
   std::unique_ptr<Backend> inner_;
   std::deque<Key> keys_;
   SnapshotFile snapshots_;
   bool endWhenExhausted_;
+  bool answered_;
+  std::unordered_map<std::size_t, int> defaultsAt_;
   bool finished_ = false;
 };
 

@@ -3,6 +3,7 @@
 // passed by reference to every step; nothing else holds mutable state.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,29 @@ inline constexpr std::array<std::string_view, kOptionKinds> kMenuLabels = {
 
 // The 0-based entry chosen in each menu, -1 for a menu without entries.
 using Selection = std::array<std::int16_t, kOptionKinds>;
+
+// A drive letter and a path beginning with "\", as the path dialog holds them.
+struct DrivePath {
+  char drive = 'A';
+  std::string path = "\\";
+  bool operator==(const DrivePath&) const = default;
+};
+
+// The answers of an unattended run (--answers, --set): per dialog, the choice
+// a person would have made with the keys, checked against the script before
+// the screen starts. Each dialog turns its answer into the keys that make the
+// choice, so every dialog still runs and is drawn as it is for a person.
+struct Answers {
+  // The run is answered: a key the answers do not give is the default of the
+  // dialog on the screen (Return), never a wait for the keyboard.
+  bool active = false;
+  // Per kind, the 0-based entry to confirm.
+  std::array<std::optional<std::int16_t>, kOptionKinds> entry{};
+  std::optional<DrivePath> source;
+  std::optional<DrivePath> target;
+  // JA (true) or NEIN to the warning that memory is short.
+  std::optional<bool> confirmLowMemory;
+};
 
 struct StartupFigures {
   std::uint32_t freeMemory = 0;
@@ -45,6 +69,7 @@ struct RunState {
   StartupFigures figures{};
   // The archive key (--pak-key), 32 bytes applied by file offset.
   std::array<std::uint8_t, 32> pakKey{};
+  Answers answers;
 };
 
 }  // namespace fi::script

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ class KeyBackend : public platform::Backend {
   void Suspend() override {}
   void Resume() override {}
   void Finish(const platform::Page&, platform::Cursor, int) override {}
+  void Answer(std::span<const platform::Key> keys) override {
+    keys_.insert(keys_.begin(), keys.begin(), keys.end());
+  }
 
   int presents = 0;
   std::vector<int> pauses;
