@@ -1,0 +1,91 @@
+#include "unattended/option_listing.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/host_dos.hpp"
+#include "platform/test_support.hpp"
+#include "script/test_support.hpp"
+
+namespace fi::unattended {
+namespace {
+
+using script::testing::MakeScript;
+using script::testing::Section;
+
+OptionListing Listing() {
+  std::vector<std::string> lines;
+  for (const auto& section : {
+           Section("GR:", "Grafik wählen", {"VGA", "help", "~", "EGA \"16\"", "~"}),
+           Section("SND:", "Sound", {"Kein Ton", "~"}),
+           Section("KEY:", "Tastatur", {"Deutsch", "~"}),
+           Section("JOY:", "Joystick", {}),
+           Section("MOUSE:", "Maus", {"Maus", "~"}),
+           Section("XMEM:", "Speicher", {}),
+       }) {
+    lines.insert(lines.end(), section.begin(), section.end());
+  }
+  const PathProposal source{'A', "\\DISK1", 'A', 'D'};
+  const PathProposal target{'C', "\\VALDORIN\\SPIEL", 'C', 'D'};
+  return ListOptions(MakeScript(lines, "Die Nebelinsel, Teil 1", "SPIEL"), source, target);
+}
+
+TEST(OptionListingTest, TextForPeople) {
+  EXPECT_EQ(ListingText(Listing()),
+            "Die Nebelinsel, Teil 1\n"
+            "default directory: SPIEL\n"
+            "\nGR: Grafik wählen\n  * 1  VGA\n    2  EGA \"16\"\n"
+            "\nSND: Sound\n  * 1  Kein Ton\n"
+            "\nKEY: Tastatur\n  * 1  Deutsch\n"
+            "\nJOY: Joystick\n  (no entries: the menu is not shown and takes no answer)\n"
+            "\nMOUSE: Maus\n  * 1  Maus\n"
+            "\nXMEM: Speicher\n  (no entries: the menu is not shown and takes no answer)\n"
+            "\nabsent (no entries, so not shown): JOY, XMEM\n"
+            "\nsource: A:\\DISK1  (drives A: to D:)\n"
+            "target: C:\\VALDORIN\\SPIEL  (drives C: to D:)\n"
+            "\n* marks what Return takes. Answer a menu by number or text, as in GR = 2 or GR = VGA.\n");
+}
+
+TEST(OptionListingTest, JsonForScripts) {
+  const std::string json = ListingJson(Listing());
+  EXPECT_EQ(json.substr(0, json.find("\"menus\"")),
+            "{\n  \"title\": \"Die Nebelinsel, Teil 1\",\n  \"defaultDirectory\": \"SPIEL\",\n  ");
+  EXPECT_NE(
+      json.find(
+          "{\"label\": \"GR\", \"title\": \"Grafik wählen\", \"shown\": true, \"default\": 1, \"entries\": "
+          "[{\"number\": 1, \"text\": \"VGA\"}, {\"number\": 2, \"text\": \"EGA \\\"16\\\"\"}]}"),
+      std::string::npos);
+  EXPECT_NE(json.find("{\"label\": \"JOY\", \"title\": \"Joystick\", \"shown\": false, \"default\": null, "
+                      "\"entries\": []}"),
+            std::string::npos);
+  EXPECT_NE(json.find("\"absent\": [\"JOY\", \"XMEM\"]"), std::string::npos);
+  EXPECT_NE(
+      json.find("\"target\": {\"drive\": \"C\", \"path\": \"\\\\VALDORIN\\\\SPIEL\", \"drives\": [\"C\", "
+                "\"D\"]}"),
+      std::string::npos);
+}
+
+TEST(OptionListingTest, ProposalsAreThePathDialogs) {
+  namespace fs = std::filesystem;
+  const auto root = platform::testing::MakeTempFolder("listing");
+  fs::create_directories(root / "A" / "DISK1");
+  fs::create_directories(root / "C" / "SPIELE" / "VALDORIN");
+  fs::create_directories(root / "D");
+  platform::HostDosConfig config;
+  for (const char* d : {"A", "C", "D"}) config.drives.Add(static_cast<std::uint8_t>(d[0] - 'A'), root / d);
+  config.currentDirectories[0] = {"DISK1"};
+  platform::HostDos dos(std::move(config));
+  const auto source = ProposedSource(dos);
+  EXPECT_EQ(source.drive, 'A');
+  EXPECT_EQ(source.path, "\\DISK1");
+  EXPECT_EQ(source.lastDrive, 'D');
+  const auto target = ProposedTarget(dos, MakeScript({}, "T", "NEBEL"));
+  EXPECT_EQ(target.path, "\\SPIELE\\VALDORIN\\NEBEL");
+  EXPECT_EQ(target.firstDrive, 'C');
+  // Looking changed nothing: A: is current, in its directory.
+  EXPECT_EQ(dos.CurrentDrive(), 0);
+  EXPECT_EQ(dos.CurrentDirectory(1).value, "DISK1");
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace fi::unattended
