@@ -69,8 +69,7 @@ void CheckMemory(script::Context& context) {
     // From the preselected NEIN, Left moves to JA.
     const platform::Key yes[] = {platform::ExtendedKey(platform::kScanLeft), platform::kEnterKey};
     const platform::Key no[] = {platform::kEnterKey};
-    context.screen.console().Answer(*go ? std::span<const platform::Key>(yes)
-                                        : std::span<const platform::Key>(no));
+    context.screen.Answer(*go ? std::span<const platform::Key>(yes) : std::span<const platform::Key>(no));
   }
   if (ui::MessageBox(context.screen, warning, "   JA     NEIN  ", 2) != 2) return;
   constexpr std::size_t kAdviceWidth = 59;

@@ -70,7 +70,7 @@ std::int16_t OptionMenu(script::Context& context, std::string_view label, std::i
   // entry rather than on no bar at all.
   int h = current >= 0 && current < c ? current : 0;
   if (const auto answer = context.run.answers.entry[static_cast<std::size_t>(kind)]; answer && *answer < c)
-    console.Answer(MenuAnswerKeys(h, *answer, c));
+    screen.Answer(MenuAnswerKeys(h, *answer, c));
   for (;;) {
     for (int e = 0; e < c; ++e) {
       std::string bar =

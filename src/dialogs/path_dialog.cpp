@@ -182,7 +182,7 @@ void PathDialog(script::Context& context) {
     run.firstPathDialog = false;
   }
   screen.OpenPanel(5, 3, 74, 13, ui::kLightGrey, " Einstellung der Installationspfade ");
-  console.Answer(PathAnswerKeys(run));
+  screen.Answer(PathAnswerKeys(run));
   int field = 1;
   for (;;) {
     std::uint8_t lastKey = 0;

@@ -4,6 +4,7 @@
 // and the status line are written straight into the cells of page 0; titles
 // and running text go through the console's text output.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,8 @@ class Screen {
   // A key byte, as the console reads it (0 first for a key without a
   // character code); the screen is shown as it stands.
   std::uint8_t ReadKey();
+  // The keys that answer the dialog about to read them (an unattended run).
+  void Answer(std::span<const platform::Key> keys) { console_.Answer(keys); }
 
   // Direct cell writes; cells off the screen are left out.
   void PutCell(int column, int row, platform::Cell cell);
