@@ -331,13 +331,4 @@ void Implode(Input& in, ImplodeOptions options, Output& out) {
   }
   bits.Finish();
 }
-
-std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeOptions options) {
-  assert(!data.empty());
-  SpanInput in(data);
-  VectorOutput out;
-  Implode(in, options, out);
-  return std::move(out.Bytes());
-}
-
 }  // namespace fi::pack

@@ -1,7 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <span>
-#include <vector>
 
 #include "pack/streams.hpp"
 
@@ -20,6 +18,5 @@ inline std::uint16_t ImplodeFlags(ImplodeOptions options) {
 // they code. Input must not be empty: the exploder decodes one literal or
 // copy before it looks at the size.
 void Implode(Input& in, ImplodeOptions options, Output& out);
-std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeOptions options);
 
 }  // namespace fi::pack

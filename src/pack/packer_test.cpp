@@ -8,9 +8,6 @@
 #include <random>
 #include <sstream>
 
-#include "pack/implode.hpp"
-#include "pack/reduce.hpp"
-#include "pack/shrink.hpp"
 #include "unpack/pak_key.hpp"
 
 namespace fi::pack {
@@ -70,28 +67,18 @@ class AnnouncedOutput final : public Output {
 
 TEST(StreamingEncodeTest, ShortReadsGiveTheSameCodingAsTheWholeInput) {
   const Bytes data = Sample(150'000, 1);
-  const auto streamed = [&](auto encode) {
-    TrickleInput in(data);
-    AnnouncedOutput out;
-    encode(in, out);
-    EXPECT_EQ(out.announced.value_or(out.bytes.size()), out.bytes.size());
-    return out.bytes;
-  };
-  EXPECT_EQ(streamed([](Input& in, Output& out) { Shrink(in, out); }), Shrink(data));
-  EXPECT_EQ(streamed([](Input& in, Output& out) { Reduce(in, 3, out); }), Reduce(data, 3));
-  EXPECT_EQ(streamed([](Input& in, Output& out) { Reduce(in, 1, out); }), Reduce(data, 1));
-  EXPECT_EQ(streamed([](Input& in, Output& out) {
-              Implode(in, {false, true}, out);
-            }),
-            Implode(data, {false, true}));
-  EXPECT_EQ(streamed([](Input& in, Output& out) {
-              Implode(in, {true, true}, out);
-            }),
-            Implode(data, {true, true}));
-  EXPECT_EQ(streamed([](Input& in, Output& out) {
-              Implode(in, {false, false}, out);
-            }),
-            Implode(data, {false, false}));
+  for (const Method single : {Method::kShrink, Method::kReduce1, Method::kReduce3, Method::kImplode4k,
+                              Method::kImplode4kLit, Method::kImplode8kLit}) {
+    SCOPED_TRACE(MethodName(single));
+    TrickleInput trickle(data);
+    AnnouncedOutput streamed;
+    EncodeWith(single, trickle, streamed);
+    EXPECT_EQ(streamed.announced.value_or(streamed.bytes.size()), streamed.bytes.size());
+    SpanInput whole(data);
+    VectorOutput expected;
+    EncodeWith(single, whole, expected);
+    EXPECT_EQ(streamed.bytes, expected.Bytes());
+  }
 }
 
 TEST(SpillBufferTest, ReadsBackWhatWentToMemoryAndToTheFile) {

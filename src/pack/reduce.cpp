@@ -181,13 +181,4 @@ void Reduce(Input& in, int factor, Output& out) {
   }
   bits.Finish();
 }
-
-std::vector<std::uint8_t> Reduce(std::span<const std::uint8_t> data, int factor) {
-  assert(!data.empty());
-  SpanInput in(data);
-  VectorOutput out;
-  Reduce(in, factor, out);
-  return std::move(out.Bytes());
-}
-
 }  // namespace fi::pack

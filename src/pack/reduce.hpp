@@ -1,7 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <span>
-#include <vector>
 
 #include "pack/streams.hpp"
 
@@ -10,6 +8,5 @@ namespace fi::pack {
 // Methods 2 to 5: compression factor 1 to 4. Input must not be empty: the
 // unreducer feeds one byte before it looks at the size.
 void Reduce(Input& in, int factor, Output& out);
-std::vector<std::uint8_t> Reduce(std::span<const std::uint8_t> data, int factor);
 
 }  // namespace fi::pack

@@ -190,13 +190,4 @@ void Shrink(Input& in, Output& out) {
   }
   bits.Finish();
 }
-
-std::vector<std::uint8_t> Shrink(std::span<const std::uint8_t> data) {
-  assert(!data.empty());
-  SpanInput in(data);
-  VectorOutput out;
-  Shrink(in, out);
-  return std::move(out.Bytes());
-}
-
 }  // namespace fi::pack

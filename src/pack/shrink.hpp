@@ -1,7 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <span>
-#include <vector>
 
 #include "pack/streams.hpp"
 
@@ -10,6 +8,5 @@ namespace fi::pack {
 // Method 1. Input must not be empty: the unshrinker writes the first code
 // before it looks at the size, so no stream encodes zero bytes.
 void Shrink(Input& in, Output& out);
-std::vector<std::uint8_t> Shrink(std::span<const std::uint8_t> data);
 
 }  // namespace fi::pack
