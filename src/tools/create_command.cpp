@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -161,6 +162,14 @@ void CheckTarget(const Options& options) {
                         "comes first: floppy-pak create ARCHIVE FILE...");
 }
 
+// One thread per core, but no more than keep the default within 32 MB: each
+// packing thread holds about 0.7 MB (window, hash chains, spill buffers)
+// beside the 5 MB of the program.
+unsigned DefaultThreads() {
+  constexpr unsigned kMostByDefault = 32;
+  return std::clamp(std::thread::hardware_concurrency(), 1U, kMostByDefault);
+}
+
 void WriteArchive(const Options& options, const std::vector<Source>& sources, std::ostream& out,
                   std::ostream& err) {
   // Written under a temporary name beside the target and renamed at the end:
@@ -179,8 +188,7 @@ void WriteArchive(const Options& options, const std::vector<Source>& sources, st
     members.push_back(
         {s.name, s.stamp, s.size, [path = s.path] { return std::make_unique<FileInput>(path); }});
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  pack::PackMembers(members, {options.method, options.threads > 0 ? options.threads : std::max(1U, cores)},
+  pack::PackMembers(members, {options.method, options.threads > 0 ? options.threads : DefaultThreads()},
                     writer, listener);
   writer.Finish();
   file.close();

@@ -105,7 +105,7 @@ const Row kRows[] = {
        r.options.method = *method;
        return {};
      }},
-    {{"", 'j', "THREADS", "threads packing at once (default: one per processor core)", kCreate},
+    {{"", 'j', "THREADS", "threads packing at once (default: one per processor core, at most 32)", kCreate},
      [](Request& r, const std::string& v) -> std::string {
        constexpr unsigned kMaxThreads = 256;
        if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos ||
