@@ -25,7 +25,8 @@ snap menu ""
 snap help "<F1>"
 snap path "<Enter><Enter><Enter><Enter><Enter>"
 snap summary "<Enter><Enter><Enter><Enter><Enter><Enter>"
-snap install "<Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
+# Return at the prompt for disk 2 too: the closing message over the panel.
+snap install "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
 snap cancel "<Esc>"
 echo "pictures written to docs/screens/"
 

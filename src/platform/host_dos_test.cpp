@@ -424,6 +424,18 @@ TEST_F(HostDosTest, ExecuteRunsInTheCurrentDirectory) {
   EXPECT_EQ(ReadHostFile(target_ / "spiele" / "args.txt"), "2:one:two\n");
 
   EXPECT_EQ(dos.Execute("C:\\SPIELE\\NONE.EXE", ""), kFileNotFound);
+  // A program is never started through a link: links are not there for DOS.
+  fs::create_symlink(target_ / "spiele" / "setup.sh", target_ / "spiele" / "link.sh");
+  EXPECT_EQ(dos.Execute("C:\\SPIELE\\LINK.SH", ""), kFileNotFound);
+  // "-c" only for a POSIX shell; any other COMSPEC gets "/C" as DOS passed it.
+  WriteHostFile(root_ / "tools" / "notash", "#!/bin/sh\necho \"$1\" > comspec.txt\n");
+  fs::permissions(root_ / "tools" / "notash", fs::perms::owner_all);
+  auto config = Config();
+  config.environment = {"COMSPEC=" + (root_ / "tools" / "notash").string()};
+  HostDos other(config);
+  ASSERT_EQ(other.ChangeDirectory("SPIELE"), kOk);
+  ASSERT_EQ(other.Execute((root_ / "tools" / "notash").string(), "/C echo hallo"), kOk);
+  EXPECT_EQ(ReadHostFile(target_ / "spiele" / "comspec.txt"), "/C\n");
   WriteHostFile(target_ / "spiele" / "plain.txt", "not a program");
   EXPECT_NE(dos.Execute("PLAIN.TXT", ""), kOk);
 }
