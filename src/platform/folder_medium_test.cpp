@@ -6,33 +6,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/host_dos.hpp"
+#include "platform/test_support.hpp"
 
 namespace fi::platform {
 namespace {
 namespace fs = std::filesystem;
 
-fs::path MakeTempFolder() {
-  std::string pattern = ::testing::TempDir() + "mediumXXXXXX";
-  const char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp");
-  return made;
-}
+using testing::ReadHostFile;
+using testing::WriteHostFile;
 
-void WriteHostFile(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string ReadHostFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+fs::path MakeTempFolder() { return testing::MakeTempFolder("medium"); }
 
 std::vector<std::string> Names(Medium& medium, const MediumPath& directory) {
   std::vector<std::string> names;

@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "dos/cp437.hpp"
+#include "platform/test_support.hpp"
 
 namespace fi::platform {
 namespace {
@@ -19,24 +18,10 @@ using namespace fi::literals;
 constexpr std::uint8_t kA = 0;
 constexpr std::uint8_t kC = 2;
 
-fs::path MakeTempFolder() {
-  std::string pattern = ::testing::TempDir() + "hostdosXXXXXX";
-  const char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp");
-  return made;
-}
+using testing::ReadHostFile;
+using testing::WriteHostFile;
 
-void WriteHostFile(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string ReadHostFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+fs::path MakeTempFolder() { return testing::MakeTempFolder("hostdos"); }
 
 std::vector<std::string> FindAll(Dos& dos, const std::string& pattern, std::uint8_t attributes) {
   std::vector<std::string> names;
