@@ -11,8 +11,7 @@ namespace {
 using testing::Bytes;
 
 TEST(FatImageFile, ProbeSaysWhyAFileIsNoImage) {
-  const auto dir = std::filesystem::path(::testing::TempDir()) / "fat_probe";
-  std::filesystem::remove_all(dir);
+  const auto dir = testing::TestFolder();
   std::filesystem::create_directories(dir / "folder");
   testing::MtoolsImage image(dir / "disk.img", 720, {});
   image.Put("A.TXT", testing::Pattern(10, 1));
@@ -45,8 +44,7 @@ TEST(FatImageFile, ProbeSaysWhyAFileIsNoImage) {
 }
 
 TEST(FatImageFile, AFileThatShrinksFailsItsReads) {
-  const auto dir = std::filesystem::path(::testing::TempDir()) / "fat_shrink";
-  std::filesystem::create_directories(dir);
+  const auto dir = testing::TestFolder();
   testing::MtoolsImage image(dir / "disk.img", 360, {});
   image.Put("A.BIN", testing::Pattern(3000, 2));
   const auto file = FileImage::Open(image.path());

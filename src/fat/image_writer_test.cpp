@@ -12,14 +12,6 @@ using testing::Bytes;
 using testing::Pattern;
 using testing::RunTool;
 
-std::filesystem::path TestDir() {
-  auto dir = std::filesystem::path(::testing::TempDir()) /
-             ("fatw_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 TreeNode File(std::string name, Bytes data) {
   TreeNode n;
   n.name = std::move(name);
@@ -58,7 +50,7 @@ Bytes Extract(const std::filesystem::path& image, const std::string& dosPath) {
 }
 
 TEST(FatImageWriter, EveryStandardFormatPassesFsckAndReadsBackWithMtools) {
-  const auto dir = TestDir();
+  const auto dir = testing::TestFolder();
   for (const auto& format : StandardFormats()) {
     SCOPED_TRACE(format.kilobytes);
     const BuiltImage built = BuildImage(Distribution(), format);
@@ -102,7 +94,7 @@ TEST(FatImageWriter, AFolderOfManyEntriesTakesSeveralClusters) {
   for (int i = 0; i < 40; ++i) files.push_back(File("F" + std::to_string(i) + ".TXT", Pattern(10, i)));
   const BuiltImage built = BuildImage({Dir("VIELE", files)}, *StandardFormatOfKilobytes(1440));
   ASSERT_TRUE(built.error.empty()) << built.error;
-  const auto image = TestDir() / "many.img";
+  const auto image = testing::TestFolder() / "many.img";
   testing::WriteBytesTo(image, built.bytes);
   EXPECT_EQ(RunTool("fsck.fat", {"-n", image.string()}).exitCode, 0);
   EXPECT_EQ(Extract(image, "VIELE/F39.TXT"), Pattern(10, 39));

@@ -2,6 +2,7 @@
 // Helpers for the FAT tests: images are made and checked with the Debian
 // tools for the format (mkfs.fat, fsck.fat, mtools), run as programs.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,16 @@
 namespace fi::fat::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A fresh empty folder for the running test.
+inline std::filesystem::path TestFolder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  auto dir = std::filesystem::path(::testing::TempDir()) /
+             ("fat_" + std::string(info->test_suite_name()) + "_" + info->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
 
 inline Bytes ReadBytesOf(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -14,14 +14,6 @@ using testing::Bytes;
 using testing::MtoolsImage;
 using testing::Pattern;
 
-std::filesystem::path TestDir() {
-  auto dir = std::filesystem::path(::testing::TempDir()) /
-             ("fat_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
   std::vector<std::string> names;
   names.reserve(entries.size());
@@ -72,7 +64,7 @@ void ExpectDistributionDisk(const Bytes& bytes, const Layout& expected) {
 }
 
 TEST(FatVolume, ReadsEveryStandardFormatByItsBpbAndByItsSizeAlone) {
-  const auto dir = TestDir();
+  const auto dir = testing::TestFolder();
   for (const auto& f : testing::MkfsFormats()) {
     SCOPED_TRACE(f.kilobytes);
     const auto image = DistributionDisk(dir / "disk.img", f);
@@ -105,7 +97,7 @@ TEST(FatVolume, ReadsEveryStandardFormatByItsBpbAndByItsSizeAlone) {
 }
 
 TEST(FatVolume, ReadsFat16) {
-  const auto dir = TestDir();
+  const auto dir = testing::TestFolder();
   MtoolsImage image(dir / "hd.img", 8192, {"-F", "16", "-s", "1"});
   image.MakeDir("A");
   image.MakeDir("A/B");
@@ -176,7 +168,7 @@ TEST(FatVolume, SlotsThatDosPassesOver) {
 class FatDamage : public ::testing::Test {
  protected:
   void SetUp() override {
-    MtoolsImage image(TestDir() / "disk.img", 1440, {});
+    MtoolsImage image(testing::TestFolder() / "disk.img", 1440, {});
     image.Put("FILE.BIN", Pattern(1500, 5));
     image.MakeDir("SUB");
     image.Put("SUB/IN.TXT", Pattern(20, 6));

@@ -4,6 +4,7 @@
 
 #include "fat/geometry.hpp"
 #include "fat/test_support.hpp"
+#include "platform/test_support.hpp"
 
 namespace fi::platform {
 namespace {
@@ -11,14 +12,6 @@ namespace {
 using fat::testing::Bytes;
 using fat::testing::MtoolsImage;
 using fat::testing::Pattern;
-
-std::filesystem::path TestDir() {
-  auto dir = std::filesystem::path(::testing::TempDir()) /
-             ("medium_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 std::vector<std::string> Names(const std::vector<MediumEntry>& entries) {
   std::vector<std::string> names;
@@ -48,7 +41,7 @@ std::optional<std::uint8_t> Critical(const MediumStatus& s) { return s.critical;
 class ImageMediumTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = TestDir();
+    dir_ = testing::MakeTempFolder("image_medium_");
     MtoolsImage image(dir_ / "disk1.img", 720, {});
     image.Label("DISK1");
     image.Put("GONE.TXT", Pattern(100, 1));
