@@ -54,32 +54,45 @@ constexpr int FromCodePoint(char32_t cp) {
   return -1;
 }
 
-// Decodes one UTF-8 sequence starting at s[i]; advances i. Returns -1 for a
-// malformed sequence (i is then advanced by one byte).
+// Decodes one UTF-8 sequence starting at s[i]; advances i. Returns
+// kNotUtf8 for a malformed sequence - a stray continuation byte, a missing
+// one, an overlong form, a surrogate or a value past U+10FFFF - and then
+// advances i by one byte only, so the caller can name the byte.
+inline constexpr char32_t kNotUtf8 = static_cast<char32_t>(-1);
 constexpr char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]) & 0x3Fu; };
   if (b0 < 0x80) {
     i += 1;
     return b0;
   }
-  if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size()) {
-    char32_t cp = ((b0 & 0x1Fu) << 6) | cont(1);
-    i += 2;
-    return cp;
+  std::size_t length = 0;
+  char32_t cp = 0;
+  char32_t least = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, cp = b0 & 0x1Fu, least = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, cp = b0 & 0x0Fu, least = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, cp = b0 & 0x07u, least = 0x10000;
   }
-  if ((b0 & 0xF0) == 0xE0 && i + 2 < s.size()) {
-    char32_t cp = ((b0 & 0x0Fu) << 12) | (cont(1) << 6) | cont(2);
-    i += 3;
-    return cp;
+  if (length == 0 || i + length > s.size()) {
+    i += 1;
+    return kNotUtf8;
   }
-  if ((b0 & 0xF8) == 0xF0 && i + 3 < s.size()) {
-    char32_t cp = ((b0 & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-    i += 4;
-    return cp;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      i += 1;
+      return kNotUtf8;
+    }
+    cp = (cp << 6) | (b & 0x3Fu);
   }
-  i += 1;
-  return static_cast<char32_t>(-1);
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    i += 1;
+    return kNotUtf8;
+  }
+  i += length;
+  return cp;
 }
 
 // Converts UTF-8 to code page 437; characters outside the code page become '?'.

@@ -87,7 +87,7 @@ KeyScript ParseKeyScript(std::string_view utf8) {
       continue;
     }
     const char32_t cp = cp437::NextCodePoint(utf8, i);
-    if (cp == static_cast<char32_t>(-1)) return Fail("malformed UTF-8", position);
+    if (cp == cp437::kNotUtf8) return Fail("malformed UTF-8", position);
     if (cp == U'\n' || cp == U'\r') continue;
     const int byte = cp437::FromCodePoint(cp);
     if (byte < 0)

@@ -120,7 +120,7 @@ std::string ReadOne(LineReader& in, std::string_view header, Snapshot& snap) {
     std::size_t i = 0;
     while (i < line.size()) {
       const char32_t cp = cp437::NextCodePoint(line, i);
-      if (cp == static_cast<char32_t>(-1)) return "malformed UTF-8 in a screen row";
+      if (cp == cp437::kNotUtf8) return "malformed UTF-8 in a screen row";
       glyphs += cp;
     }
     if (glyphs.size() != kColumns) return "a screen row does not hold 80 characters";
