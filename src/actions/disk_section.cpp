@@ -5,7 +5,6 @@
 #include "actions/unpack_archive.hpp"
 #include "platform/console.hpp"
 #include "platform/drive_calls.hpp"
-#include "script/condition.hpp"
 #include "script/disk_line.hpp"
 #include "script/script.hpp"
 #include "ui/message_box.hpp"
@@ -53,27 +52,26 @@ void RunDiskSection(script::Context& context) {
   const auto label = script::FindSection(context.run.script, "DISK:");
   if (!label) ui::AbortBadScript(context.screen);
 
-  std::size_t current = *label + 1;
-  for (;; ++current) {
-    // No terminator, or a jump beyond the last line: there is no next line.
-    if (current >= lines.size()) ui::AbortBadScript(context.screen);
-    if (script::IsSectionTerminator(lines[current])) return;
-    const DiskLine line = script::ParseDiskLine(lines[current]);
-    if (line.kind == DiskLine::Kind::kEmpty) continue;
-    if (line.kind == DiskLine::Kind::kMalformed) ui::AbortBadScript(context.screen);
-    const auto holds = script::ConditionHolds(line.condition, context.run.selection);
-    if (holds == script::Condition::kMalformed) ui::AbortBadScript(context.screen);
-    if (holds == script::Condition::kFalse) continue;
-    if (line.letter == 'G') {
-      // The DOS installer hung here for good; a script that would make it
-      // go round is as unusable as a malformed one.
-      if (script::JumpRepeatsForever(lines, *label, current, context.run.selection))
+  for (std::size_t current = *label + 1;;) {
+    const script::DiskStep step = script::StepDiskSection(lines, *label, current, context.run.selection);
+    switch (step.kind) {
+      case script::DiskStep::Kind::kEnd:
+        return;
+      // No terminator, or a jump beyond the last line: there is no next
+      // line. And the DOS installer hung for good on a jump taken for ever;
+      // a script that would make it go round is as unusable as a malformed one.
+      case script::DiskStep::Kind::kNoLine:
+      case script::DiskStep::Kind::kMalformed:
+      case script::DiskStep::Kind::kEndless:
         ui::AbortBadScript(context.screen);
-      // The loop's step adds the one line that makes the target body line n + 1.
-      current = script::JumpTarget(*label, script::ParseJumpCount(line.argument)) - 1;
-      continue;
+      case script::DiskStep::Kind::kCarry:
+        Carry(context, step.line);
+        break;
+      case script::DiskStep::Kind::kSkip:
+      case script::DiskStep::Kind::kJump:
+        break;
     }
-    Carry(context, line);
+    current = step.next;
   }
 }
 

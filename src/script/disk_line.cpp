@@ -88,24 +88,65 @@ std::size_t JumpTarget(std::size_t labelIndex, std::int16_t count) {
   return labelIndex + static_cast<std::size_t>(count > 0 ? count : 0) + 1;
 }
 
+namespace {
+
+// The step without the test for endless jumps, which itself walks by it.
+DiskStep PlainStep(const std::vector<std::string>& lines, std::size_t labelIndex, std::size_t index,
+                   const Selection& selection) {
+  using Kind = DiskStep::Kind;
+  DiskStep step;
+  if (index >= lines.size()) return step.kind = Kind::kNoLine, step;
+  if (IsSectionTerminator(lines[index])) return step.kind = Kind::kEnd, step;
+  step.line = ParseDiskLine(lines[index]);
+  step.next = index + 1;
+  if (step.line.kind == DiskLine::Kind::kEmpty) return step.kind = Kind::kSkip, step;
+  if (step.line.kind == DiskLine::Kind::kMalformed) return step.kind = Kind::kMalformed, step;
+  switch (ConditionHolds(step.line.condition, selection)) {
+    case Condition::kMalformed:
+      step.kind = Kind::kMalformed;
+      break;
+    case Condition::kFalse:
+      step.kind = Kind::kSkip;
+      break;
+    case Condition::kTrue:
+      if (step.line.letter == 'G') {
+        step.kind = Kind::kJump;
+        step.next = JumpTarget(labelIndex, ParseJumpCount(step.line.argument));
+      } else {
+        step.kind = Kind::kCarry;
+      }
+      break;
+  }
+  return step;
+}
+
+}  // namespace
+
+DiskStep StepDiskSection(const std::vector<std::string>& lines, std::size_t labelIndex, std::size_t index,
+                         const Selection& selection) {
+  DiskStep step = PlainStep(lines, labelIndex, index, selection);
+  if (step.kind == DiskStep::Kind::kJump && JumpRepeatsForever(lines, labelIndex, index, selection))
+    step.kind = DiskStep::Kind::kEndless;
+  return step;
+}
+
 bool JumpRepeatsForever(const std::vector<std::string>& lines, std::size_t labelIndex, std::size_t jumpIndex,
                         const Selection& selection) {
   std::vector<bool> taken(lines.size(), false);
-  std::size_t at = jumpIndex;
-  for (;;) {
-    // `at` is a G line whose jump is taken.
-    if (taken[at]) return true;
-    taken[at] = true;
-    at = JumpTarget(labelIndex, ParseJumpCount(ParseDiskLine(lines[at]).argument));
-    for (;; ++at) {
-      if (at >= lines.size() || IsSectionTerminator(lines[at])) return false;
-      const DiskLine line = ParseDiskLine(lines[at]);
-      if (line.kind == DiskLine::Kind::kEmpty) continue;
-      if (line.kind == DiskLine::Kind::kMalformed) return false;
-      const auto holds = ConditionHolds(line.condition, selection);
-      if (holds == Condition::kMalformed) return false;
-      if (line.letter == 'G' && holds == Condition::kTrue) break;
+  for (std::size_t at = jumpIndex;;) {
+    const DiskStep step = PlainStep(lines, labelIndex, at, selection);
+    switch (step.kind) {
+      case DiskStep::Kind::kJump:
+        if (taken[at]) return true;
+        taken[at] = true;
+        break;
+      case DiskStep::Kind::kSkip:
+      case DiskStep::Kind::kCarry:
+        break;
+      default:
+        return false;
     }
+    at = step.next;
   }
 }
 

@@ -64,6 +64,27 @@ inline std::int16_t ParseJumpCount(std::string_view text) { return ReadJumpCount
 // run is therefore body line n + 1.
 std::size_t JumpTarget(std::size_t labelIndex, std::int16_t count);
 
+// One step of the installer's walk through the DISK: section: what the line
+// at `index` makes it do, and which line it looks at next. The interpreter
+// carries out the kCarry steps; the script checker follows the same steps
+// without carrying anything out.
+struct DiskStep {
+  enum class Kind {
+    kEnd,        // the terminator: the section is done
+    kNoLine,     // past the last line (no terminator, or a jump beyond it)
+    kMalformed,  // no command, or a condition the installer refuses
+    kEndless,    // a jump that would be taken for ever (see JumpRepeatsForever)
+    kSkip,       // an empty line, or a command whose condition does not hold
+    kJump,       // a G line whose condition holds
+    kCarry,      // a command to carry out
+  };
+  Kind kind = Kind::kEnd;
+  DiskLine line;
+  std::size_t next = 0;  // for kSkip, kJump and kCarry
+};
+DiskStep StepDiskSection(const std::vector<std::string>& lines, std::size_t labelIndex, std::size_t index,
+                         const Selection& selection);
+
 // Whether the walk from a G line whose condition holds repeats for ever:
 // nothing a command does changes the selections, so once the walk takes
 // any jump a second time it goes round the same lines for good. The walk is

@@ -154,6 +154,43 @@ TEST(JumpRepeatsForever, FollowsTheWalkWithoutRunningIt) {
   }
 }
 
+TEST(StepDiskSection, OneLineOfTheWalk) {
+  using Step = DiskStep::Kind;
+  const std::string end = "\xF8";
+  // Index 0 is the label; a G1 selection in every case.
+  struct Case {
+    std::vector<std::string> body;
+    std::size_t at;  // body line looked at
+    Step kind;
+    std::size_t next;  // body line after it; unused where the walk stops
+  };
+  const Case cases[] = {
+      {{"%M A X"}, 1, Step::kCarry, 2},
+      {{"%M S1 X"}, 1, Step::kSkip, 2},
+      {{""}, 1, Step::kSkip, 2},
+      {{"%M A X"}, 2, Step::kEnd, 0},
+      {{"%G G1 2", "%M A X"}, 1, Step::kJump, 3},
+      {{"%G !G1 0", "%M A X"}, 1, Step::kSkip, 2},
+      {{"%G G1 9"}, 1, Step::kJump, 10},
+      {{"%M A X", "%G G1 0"}, 2, Step::kEndless, 0},
+      {{"M A X"}, 1, Step::kMalformed, 0},
+      {{"%M g1 X"}, 1, Step::kMalformed, 0},
+      // A condition refused is refused whatever else the line holds.
+      {{"%M S1,G1 X"}, 1, Step::kMalformed, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"DISK:"};
+    lines.insert(lines.end(), c.body.begin(), c.body.end());
+    lines.push_back(end);
+    const DiskStep step = StepDiskSection(lines, 0, c.at, Selection{1, 0, 0, 0, 0, 0});
+    EXPECT_EQ(step.kind, c.kind) << c.body[0];
+    if (c.next != 0) {
+      EXPECT_EQ(step.next, c.next) << c.body[0];
+    }
+  }
+  EXPECT_EQ(StepDiskSection({"DISK:", "%M A X"}, 0, 2, Selection{}).kind, Step::kNoLine);
+}
+
 TEST(CompleteArchiveName, UpperCasesAndAddsPakWithoutAnyDot) {
   EXPECT_EQ(CompleteArchiveName("A:\\SPIEL\\DATEN"), "A:\\SPIEL\\DATEN.PAK");
   EXPECT_EQ(CompleteArchiveName("a:\\spiel\\daten.pak"), "A:\\SPIEL\\DATEN.PAK");
