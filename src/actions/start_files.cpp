@@ -12,6 +12,9 @@
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 
+static_assert(fi::script::kClosingBoxLines == fi::ui::kMaxBoxLines);
+static_assert(fi::script::kClosingBoxLineMax == fi::ui::kMaxBoxLineLength);
+
 namespace fi::actions {
 
 namespace {

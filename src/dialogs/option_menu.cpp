@@ -17,6 +17,8 @@ using namespace fi::literals;
 constexpr int kMenuLeft = 5, kMenuTop = 3, kMenuRight = 74;
 constexpr int kHelpLeft = 4, kHelpTop = 2, kHelpRight = 75;
 constexpr std::size_t kBarWidth = script::kBarNameMax + 1;
+static_assert(kMenuRight - kMenuLeft - 1 - 2 == script::kMenuTitleMax);
+static_assert(kHelpRight - kHelpLeft - 1 - 2 == script::kHelpTitleMax);
 constexpr int kMaxHelpLines = script::kEntryLinesShown;
 // A help window ends on row 23 at the lowest: row 24 is the status line.
 static_assert(kHelpTop + kMaxHelpLines + 1 == ui::Screen::kStatusRow - 1);

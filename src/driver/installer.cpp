@@ -95,7 +95,10 @@ void Installer::ShowInformationBox() {
 void Installer::Run() {
   StartUp();
   // Main window: rows 0-23, the bottom row stays free for the status line.
-  screen_.OpenWindow(0, 0, 79, 23, ui::MainWindowStyle(" " + state_.script.productTitle + " "));
+  constexpr int kMainLeft = 0;
+  constexpr int kMainRight = 79;
+  static_assert(kMainRight - kMainLeft - 1 - 2 == script::kTitleFrameMax);
+  screen_.OpenWindow(kMainLeft, 0, kMainRight, 23, ui::MainWindowStyle(" " + state_.script.productTitle + " "));
   if (!dosWords_.empty()) ShowInformationBox();
 
   script::Context context{dos_, screen_, state_, &*ioBuffers_};

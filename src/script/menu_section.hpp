@@ -20,6 +20,11 @@ inline constexpr std::size_t kMenuLinesKept = 32767;
 // first 65 characters of the name; its help window, from row 2 down to row
 // 23 above the status line, the name line, 18 help lines and the "~".
 inline constexpr std::size_t kBarNameMax = 65;
+// The titles on the frames, with a blank on either side: the menu window's
+// (columns 5 to 74) holds 66 characters of the menu title, the help window's
+// (columns 4 to 75) 68 of the entry name.
+inline constexpr std::size_t kMenuTitleMax = 66;
+inline constexpr std::size_t kHelpTitleMax = 68;
 inline constexpr int kEntryLinesShown = 20;
 
 enum class MenuStatus { kOk, kMissing, kMalformed };

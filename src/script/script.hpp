@@ -14,6 +14,9 @@ class Dos;
 namespace fi::script {
 
 inline constexpr std::size_t kTitleMax = 80;
+// The main window's top frame, columns 0 to 79, holds the title with a blank
+// on either side between its corners: 76 characters of it.
+inline constexpr std::size_t kTitleFrameMax = 76;
 inline constexpr std::size_t kDirNameMax = 12;
 inline constexpr std::size_t kLineMax = 255;
 inline constexpr char kTerminatorByte = '\xF8';
