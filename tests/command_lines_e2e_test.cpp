@@ -98,6 +98,7 @@ TEST(CommandLines, FloppyPak) {
   fs::create_directories(dir / "disk");
   std::ofstream(dir / "a.txt") << "alpha";
   std::ofstream(dir / "b.txt") << "beta";
+  std::ofstream(dir / "script.txt") << "Grüße\n°\n";
   std::ofstream(dir / "-a.txt") << "dash";
   WriteDosText(dir / "disk" / "INSTALL.CFG", "Probe\nPROBE\n" + OneEntryMenus() +
                                                  "DFREE:\nA 0\n°\nMFREE:\nA 0\n°\nDISK:\n%P A 1 GAME\n°\n");
@@ -132,8 +133,12 @@ TEST(CommandLines, FloppyPak) {
           {{"scramble", "a.zip", "S.PAK"}, 0, ""},
           {{"unscramble", "S.PAK", "u.zip"}, 0, ""},
           {{"scramble", "--key", key, "a.zip", "S2.PAK"}, 0, ""},
-          {{"check-script", "disk", "--disk", "disk"}, 0, "INSTALL.CFG: 0 errors, 0 warnings"},
+          {{"check-script", "disk", "--disk", "disk"}, 0, "disk/INSTALL.CFG: 0 errors, 0 warnings"},
           {{"check-script", "-q", "disk"}, 0, ""},
+          {{"check-script", "--strict", "disk"}, 0, "disk/INSTALL.CFG: 0 errors, 0 warnings"},
+          {{"encode-script", "--help"}, 0, "usage: floppy-pak encode-script [OPTION]... IN OUT"},
+          {{"encode-script", "script.txt", "OUT.CFG"}, 0, ""},
+          {{"decode-script", "OUT.CFG", "back.txt"}, 0, ""},
 
           {{}, 64, "floppy-pak: no command given"},
           {{"frobnicate"}, 64, "floppy-pak: unknown command 'frobnicate'"},
@@ -162,6 +167,10 @@ TEST(CommandLines, FloppyPak) {
            64,
            "floppy-pak: -j needs a number of threads from 1 to 256"},
           {{"check-script", "--disk"}, 64, "floppy-pak: --disk needs DISK"},
+          {{"encode-script", "script.txt"}, 64, "floppy-pak: encode-script: missing OUT"},
+          {{"decode-script", "--strict", "a", "b"},
+           64,
+           "floppy-pak: --strict does not apply to decode-script"},
           {{"unscramble", "S.PAK"}, 64, "floppy-pak: unscramble: missing OUT"},
           {{"--version=2"}, 64, "floppy-pak: --version takes no value"},
           {{"create", "--plain", "--key", key, "N.PAK", "a.txt"},
@@ -186,8 +195,22 @@ TEST(CommandLines, FloppyPak) {
            1,
            "floppy-pak: a.zip: already an unscrambled ZIP (scramble makes a PAK of it)"},
           {{"check-script", "x1"}, 1, "floppy-pak: x1: no INSTALL.CFG"},
+          {{"encode-script", "OUT.CFG", "x.cfg"},
+           1,
+           "OUT.CFG:1:3: error: the byte 81h is not UTF-8 (is the file code page 437 already?)"},
+          {{"decode-script", "script.txt", "x.cfg"},
+           1,
+           "floppy-pak: script.txt: is UTF-8 already (encode-script makes code page 437 of it): nothing "
+           "written"},
+          {{"encode-script", "script.txt", "disk"},
+           1,
+           "floppy-pak: disk: exists and is not a regular file: not overwritten (the order is IN OUT)"},
       });
   EXPECT_EQ(ReadFile(dir / "a.txt"), "alpha");
+  EXPECT_EQ(ReadFile(dir / "OUT.CFG"),
+            "Gr\x81\xE1"
+            "e\r\n\xF8\r\n");
+  EXPECT_EQ(ReadFile(dir / "back.txt"), "Grüße\n°\n");
 }
 
 namespace {

@@ -3,22 +3,10 @@
 namespace fi::script {
 
 int OptionKindOfLetter(char letter) {
-  switch (letter) {
-    case 'G':
-      return GR;
-    case 'S':
-      return SND;
-    case 'K':
-      return KEY;
-    case 'J':
-      return JOY;
-    case 'M':
-      return MOUSE;
-    case 'X':
-      return XMEM;
-    default:
-      return -1;
+  for (int kind = 0; kind < kOptionKinds; ++kind) {
+    if (kConditionLetters[static_cast<std::size_t>(kind)] == letter) return kind;
   }
+  return -1;
 }
 
 Condition ConditionHolds(std::string_view condition, const Selection& selection) {

@@ -1,18 +1,39 @@
+// floppy-pak check-script, encode-script and decode-script: the commands
+// around an install script.
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
-#include <vector>
+#include <system_error>
 
+#include "platform/dos_names.hpp"
 #include "tools/check_script.hpp"
 #include "tools/commands.hpp"
 #include "tools/disk_media.hpp"
+#include "tools/replacing_file.hpp"
+#include "tools/script_encoding.hpp"
 
 namespace fi::tools {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// INSTALL.CFG as the installer finds it: the DOS name, whatever case the
+// host gives it.
+std::optional<fs::path> FindInstallCfg(const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (platform::DosNameOfHostName(entry.path().filename().string()) == "INSTALL.CFG") return entry.path();
+  }
+  return std::nullopt;
+}
 
 // More than any script the installer can load (its heap holds 64 KB of
 // lines); what is read stays in memory, so it is read no further.
@@ -21,8 +42,8 @@ constexpr std::size_t kMaxScriptBytes = 16 << 20;
 // INSTALL.CFG as the installer finds it: a regular file of that DOS name on
 // the disk, whatever case a host folder gives it, read through the folder's
 // jail (a directory, a FIFO, a device or a link of that name is not there)
-// or off the image, up to its Ctrl-Z. nullopt, with the reason, when there
-// is none to read.
+// or off the image, whole: what follows a Ctrl-Z is the checker's to see.
+// nullopt, with the reason, when there is none to read.
 std::optional<std::string> ReadInstallCfg(platform::Medium& disk, std::string& why) {
   if (const auto present = disk.Present(); !present.ok()) {
     why = DiskErrorText(present);
@@ -41,10 +62,7 @@ std::optional<std::string> ReadInstallCfg(platform::Medium& disk, std::string& w
       why = "INSTALL.CFG cannot be read: " + DiskErrorText(got.status);
       return std::nullopt;
     }
-    const std::string_view piece(reinterpret_cast<const char*>(block.data()), got.value);
-    if (const auto end = piece.find('\x1A'); end != std::string_view::npos)
-      return bytes.append(piece.substr(0, end));
-    bytes.append(piece);
+    bytes.append(reinterpret_cast<const char*>(block.data()), got.value);
     if (got.value < block.size()) return bytes;
     if (bytes.size() > kMaxScriptBytes) {
       why = "INSTALL.CFG is larger than 16 MB (the installer's heap holds 64 KB of script lines)";
@@ -53,43 +71,143 @@ std::optional<std::string> ReadInstallCfg(platform::Medium& disk, std::string& w
   }
 }
 
+// The whole of a regular file; nullopt, with the reason, for anything else.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::string& why) {
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) {
+    why = std::strerror(ENOENT);
+    return std::nullopt;
+  }
+  if (!fs::is_regular_file(status)) {
+    why = "not a regular file";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// Whether OUT may be replaced: a file that is not there yet, or a regular
+// one. A folder, a device or a FIFO given as OUT is a slip, not a target.
+bool MayReplace(const std::string& path) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  return ec || !fs::exists(status) || fs::is_regular_file(status);
+}
+
+int WriteConverted(const std::string& out, const std::string& bytes, PakIo io) {
+  auto fail = [&](const std::string& why) {
+    io.err << "floppy-pak: " << out << ": " << why << "\n";
+    return kPakFailed;
+  };
+  if (!MayReplace(out))
+    return fail("exists and is not a regular file: not overwritten (the order is IN OUT)");
+  ReplacingFile file(out);
+  if (!file.ok()) return fail("cannot be created: " + file.error());
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size())
+    return fail(std::strerror(errno));
+  if (!file.Commit()) return fail(file.error());
+  return kPakOk;
+}
+
+std::string NoteText(const std::string& path, const TextNote& note, const char* kind) {
+  return path + ":" + std::to_string(note.line) + ":" + std::to_string(note.column) + ": " + kind + ": " +
+         note.text;
+}
+
 }  // namespace
 
 int CheckScriptCommand(const PakOptions& pak, PakIo io) {
+  // The disk of INSTALL.CFG is the first disk of the distribution; the
+  // --disk ones follow: folders or floppy images, read as the installer
+  // reads its drives.
+  const std::string home = pak.operands.empty() ? std::string(".") : pak.operands.front();
   CheckOptions options;
-  options.disks.assign(pak.disks.begin(), pak.disks.end());
   options.key = pak.key;
-  const bool quiet = pak.quiet;
-  const std::optional<std::string> dir =
-      pak.operands.empty() ? std::nullopt : std::optional<std::string>(pak.operands.front());
   std::ostream& out = io.out;
   std::ostream& err = io.err;
 
-  // The disk of INSTALL.CFG and the --disk ones: folders or floppy images,
-  // read as the installer reads its drives.
-  const fs::path folder = dir.value_or(".");
-  for (const auto& disk : options.disks) {
+  for (const std::string& disk : pak.disks) {
     if (const OpenedDisk opened = OpenDisk(disk); !opened.medium) {
-      return err << "floppy-pak: " << disk.string() << ": " << opened.error << "\n", kPakFailed;
+      return err << "floppy-pak: " << disk << ": " << opened.error << "\n", kPakFailed;
     }
   }
-  const OpenedDisk home = OpenDisk(folder);
-  if (!home.medium) return err << "floppy-pak: " << folder.string() << ": " << home.error << "\n", kPakFailed;
+  const OpenedDisk opened = OpenDisk(home);
+  if (!opened.medium) return err << "floppy-pak: " << home << ": " << opened.error << "\n", kPakFailed;
   std::string why;
-  const auto bytes = ReadInstallCfg(*home.medium, why);
-  if (!bytes) return err << "floppy-pak: " << folder.string() << ": " << why << "\n", kPakFailed;
+  const auto bytes = ReadInstallCfg(*opened.medium, why);
+  if (!bytes) return err << "floppy-pak: " << home << ": " << why << "\n", kPakFailed;
+  options.disks.emplace_back(home);
+  for (const std::string& disk : pak.disks) {
+    const bool again = std::any_of(options.disks.begin(), options.disks.end(), [&](const fs::path& known) {
+      std::error_code same;
+      return fs::equivalent(known, disk, same);
+    });
+    if (!again) options.disks.emplace_back(disk);
+  }
+
+  // The path as given, so that an editor finds the file from where the
+  // command ran: in a folder under the host's spelling of its name, in an
+  // image as IMAGE:INSTALL.CFG.
+  std::string path = "INSTALL.CFG";
+  std::error_code ec;
+  if (fs::is_directory(home, ec)) {
+    const auto host = FindInstallCfg(home);
+    const std::string name = host ? host->filename().string() : path;
+    path = pak.operands.empty() ? name : (fs::path(home) / name).string();
+  } else {
+    path = home + ":" + path;
+  }
 
   std::size_t errors = 0;
   std::size_t warnings = 0;
-  for (const Finding& finding : CheckScript(*bytes, options)) {
-    out << FormatFinding(finding) << "\n";
+  for (Finding finding : CheckScript(*bytes, options)) {
+    if (pak.strict) finding.severity = Finding::Severity::kError;
+    out << FormatFinding(path, finding) << "\n";
     ++(finding.severity == Finding::Severity::kError ? errors : warnings);
   }
-  if (!quiet || errors + warnings != 0) {
-    out << "INSTALL.CFG: " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+  if (!pak.quiet || errors + warnings != 0) {
+    out << path << ": " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
         << (warnings == 1 ? " warning" : " warnings") << "\n";
   }
-  return errors + warnings == 0 ? kPakOk : kPakFailed;
+  if (errors != 0) return kPakFailed;
+  return warnings != 0 ? kPakWarnings : kPakOk;
+}
+
+int EncodeScriptCommand(const PakOptions& pak, PakIo io) {
+  const std::string& in = pak.operands[0];
+  std::string why;
+  const auto text = ReadRegularFile(in, why);
+  if (!text) return io.err << "floppy-pak: " << in << ": " << why << "\n", kPakFailed;
+  const EncodedScript encoded = EncodeScript(*text);
+  if (!encoded.errors.empty()) {
+    for (const TextNote& e : encoded.errors) io.err << NoteText(in, e, "error") << "\n";
+    io.err << "floppy-pak: " << in << ": nothing written\n";
+    return kPakFailed;
+  }
+  return WriteConverted(pak.operands[1], encoded.bytes, io);
+}
+
+int DecodeScriptCommand(const PakOptions& pak, PakIo io) {
+  const std::string& in = pak.operands[0];
+  std::string why;
+  const auto bytes = ReadRegularFile(in, why);
+  if (!bytes) return io.err << "floppy-pak: " << in << ": " << why << "\n", kPakFailed;
+  // The author's source given as IN by mistake would come out garbled over
+  // the script it was meant to become.
+  if (IsUtf8Text(*bytes)) {
+    io.err << "floppy-pak: " << in
+           << ": is UTF-8 already (encode-script makes code page 437 of it): nothing written\n";
+    return kPakFailed;
+  }
+  const DecodedScript decoded = DecodeScript(*bytes);
+  for (const TextNote& n : decoded.notes) io.err << NoteText(in, n, "warning") << "\n";
+  return WriteConverted(pak.operands[1], decoded.utf8, io);
 }
 
 }  // namespace fi::tools

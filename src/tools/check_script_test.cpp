@@ -11,6 +11,7 @@
 #include "fat/geometry.hpp"
 #include "fat/test_support.hpp"
 #include "tools/pak_commands.hpp"
+#include "tools/script_encoding.hpp"
 #include "unpack/test_support.hpp"
 
 namespace fi::tools {
@@ -23,12 +24,9 @@ using unpack::testing::ToBytes;
 
 // UTF-8 with LF in, code page 437 with CR LF out, as DOS keeps the file.
 std::string DosText(const std::string& utf8) {
-  std::string out;
-  for (char c : cp437::FromUtf8(utf8)) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
+  const EncodedScript encoded = EncodeScript(utf8);
+  EXPECT_TRUE(encoded.errors.empty()) << encoded.errors.front().text;
+  return encoded.bytes;
 }
 
 // A small script that checks clean against the disk of the fixture. The
@@ -108,7 +106,7 @@ class CheckScriptTest : public ::testing::Test {
   }
   static std::string Describe(const std::vector<Finding>& findings) {
     std::string s;
-    for (const auto& f : findings) s += FormatFinding(f) + "\n";
+    for (const auto& f : findings) s += FormatFinding("INSTALL.CFG", f) + "\n";
     return s;
   }
 
@@ -124,6 +122,7 @@ TEST_F(CheckScriptTest, TheBaseScriptIsClean) {
 struct Expected {
   Severity severity;
   std::size_t line;
+  std::size_t column;
   const char* text;  // a part of the finding's text
 };
 
@@ -146,113 +145,182 @@ const Severity W = Severity::kWarning;
 std::vector<Case> Cases() {
   return {
       // The file and its header.
-      {"LongTitle", "Test\nTEST\n", std::string(81, 'T') + "\nTEST\n", {{W, 1, "the first 80"}}},
+      {"LongTitle",
+       "Test\nTEST\n",
+       std::string(81, 'T') + "\nTEST\n",
+       {{W, 1, 81, "the first 80"}, {W, 1, 77, "does not fit the main window's frame"}}},
       {"LongDirName",
        "TEST\nGR:",
        "TESTVERZEICHNIS\nGR:",
-       {{W, 2, "the first 12"}, {W, 2, "not a valid DOS name"}}},
-      {"DirNameWithBlank", "TEST\nGR:", "TE ST\nGR:", {{W, 2, "not a valid DOS name"}}},
-      {"LongScriptLine", "%M A SPIEL\n", "%M A " + std::string(260, 'S') + "\n", {{W, 36, "first 255"}}},
-      {"StrayLineFeed", "Maus\n", "Ma<LF>us\n", {{W, 23, "line feed without a carriage return"}}},
+       {{W, 2, 13, "the first 12"}, {W, 2, 1, "not a valid DOS name"}}},
+      {"DirNameWithBlank", "TEST\nGR:", "TE ST\nGR:", {{W, 2, 1, "not a valid DOS name"}}},
+      {"LongScriptLine", "/X\n", "/" + std::string(260, 'X') + "\n", {{W, 41, 256, "first 255"}}},
+      {"StrayLineFeed", "Maus\n", "Ma<LF>us\n", {{W, 23, 3, "line feed without a carriage return"}}},
       // Sections and labels.
-      {"MissingSection", "MOUSE:\nMaus\n°\n", "", {{E, 0, "\"MOUSE:\" is missing"}}},
+      {"MissingSection", "MOUSE:\nMaus\n°\n", "", {{E, 0, 0, "\"MOUSE:\" is missing"}}},
       {"LowerCaseLabel",
        "JOY:\n",
        "joy:\n",
-       {{E, 0, "\"JOY:\" is missing"}, {W, 19, "looks like the label"}}},
+       {{E, 0, 0, "\"JOY:\" is missing"}, {W, 19, 1, "looks like the label"}}},
       {"LabelWithTrailingBlank",
        "XMEM:\n",
        "XMEM: \n",
-       {{E, 0, "\"XMEM:\" is missing"}, {W, 25, "looks like the label \"XMEM:\""}}},
+       {{E, 0, 0, "\"XMEM:\" is missing"}, {W, 25, 1, "looks like the label \"XMEM:\""}}},
       {"RequiredSectionWithoutTerminator",
        "%E A PROG.EXE /X\n°\nBATCH:\n@ECHO OFF^M\n%%CD IN\n%%G0 PROG.EXE^M\n%%CD OUT\n°\nEND:\nFertig.\n°\n",
        "%E A PROG.EXE /X\n",
-       {{E, 35, "no terminator"}}},
+       {{E, 35, 1, "no terminator"}}},
       {"OptionalSectionWithoutTerminator",
        "Fertig.\n°\n",
        "Fertig.\n",
-       {{W, 49, "runs to the end of the file"}}},
-      {"NotATerminator", "Maus\n°\n", "Maus\n° \n°\n", {{W, 24, "is not a terminator"}}},
+       {{W, 49, 1, "runs to the end of the file"}}},
+      {"NotATerminator", "Maus\n°\n", "Maus\n° \n°\n", {{W, 24, 1, "is not a terminator"}}},
       {"SecondLabel",
        "Fertig.\n°\n",
        "Fertig.\n°\nEND:\nNochmal\n°\n",
-       {{W, 52, "only the first, on line 49"}}},
+       {{W, 52, 1, "only the first, on line 49"}}},
       // Menus.
-      {"SixteenEntries", "VGA\nHilfe\n~\nEGA\n~\n", Repeat("E\n~\n", 16), {{E, 35, "16 entries"}}},
+      {"SixteenEntries", "VGA\nHilfe\n~\nEGA\n~\n", Repeat("E\n~\n", 16), {{E, 35, 1, "16 entries"}}},
       {"TooManyBodyLines",
        "VGA\nHilfe\n~\nEGA\n~\n",
        Repeat("x\n", 257),
-       {{E, 3, "257 body lines"}, {W, 5, "help window does not fit"}, {W, 261, "never shown"}}},
-      {"HelpTooLong", "VGA\nHilfe\n", "VGA\n" + Repeat("h\n", 19), {{W, 5, "shows only the first 18"}}},
-      {"NameTooLongForTheBar", "VGA\n", std::string(70, 'V') + "\n", {{W, 5, "only the first 65"}}},
-      {"MenuLineCut", "Hilfe\n", std::string(81, 'h') + "\n", {{W, 6, "cut to 80"}}},
-      {"BodyWithoutFinalTilde", "EGA\n~\n°\n", "EGA\nHilfe\n°\n", {{W, 9, "\"Hilfe\", is never shown"}}},
+       {{E, 3, 1, "257 body lines"}, {W, 5, 1, "help window does not fit"}, {W, 261, 1, "never shown"}}},
+      {"HelpTooLong", "VGA\nHilfe\n", "VGA\n" + Repeat("h\n", 19), {{W, 5, 1, "shows only the first 18"}}},
+      {"NameTooLongForTheBar", "VGA\n", std::string(70, 'V') + "\n", {{W, 5, 66, "only the first 65"}}},
+      {"MenuLineCut", "Hilfe\n", std::string(81, 'h') + "\n", {{W, 6, 81, "cut to 80"}}},
+      {"BodyWithoutFinalTilde", "EGA\n~\n°\n", "EGA\nHilfe\n°\n", {{W, 9, 1, "\"Hilfe\", is never shown"}}},
       // DFREE: and MFREE:.
-      {"NumberWithTrailingBlank", "A 1000\n", "A 1000 \n", {{E, 29, "followed by a blank"}}},
-      {"NumberThatDoesNotConvert", "G1 500\n", "G1 5x0\n", {{E, 30, "not a number the installer converts"}}},
-      {"NumberOutOfRange", "G1 500\n", "G1 3000000000\n", {{E, 30, "not a number the installer converts"}}},
+      {"NumberWithTrailingBlank", "A 1000\n", "A 1000 \n", {{E, 29, 3, "followed by a blank"}}},
+      {"NumberThatDoesNotConvert",
+       "G1 500\n",
+       "G1 5x0\n",
+       {{E, 30, 4, "not a number the installer converts"}}},
+      {"NumberOutOfRange",
+       "G1 500\n",
+       "G1 3000000000\n",
+       {{E, 30, 4, "not a number the installer converts"}}},
       {"RequirementWithoutCondition",
        "G1 500\n",
        "500\n",
-       {{W, 30, "no blank between condition and number"}}},
-      {"RequirementConditionLowerCase", "G1 500\n", "g1 500\n", {{E, 30, "\"g\" at position 1"}}},
+       {{W, 30, 1, "no blank between condition and number"}}},
+      {"RequirementConditionLowerCase", "G1 500\n", "g1 500\n", {{E, 30, 1, "\"g\" at position 1"}}},
       {"DiskSpaceSumBeyond32Bits",
        "A 1000\nG1 500\n",
        "A 2000000000\nG1 2000000000\n",
-       {{W, 28, "4000000000 bytes"}}},
-      {"MemorySumBeyond32Bits", "A 400\n", "A 3000000\n", {{W, 32, "3072000000 bytes"}}},
+       {{W, 28, 1, "4000000000 bytes"}}},
+      {"MemorySumBeyond32Bits", "A 400\n", "A 3000000\n", {{W, 32, 1, "3072000000 bytes"}}},
       // DISK:.
-      {"NoPercent", "%M A SPIEL\n", "M A SPIEL\n", {{E, 36, "does not begin with \"%\""}}},
-      {"BadCommandLetter", "%W A SPIEL\n", "%w A SPIEL\n", {{E, 37, "command letter \"w\""}}},
-      {"EmptyConditionBlankAtFour", "%M A SPIEL\n", "%MA SPIEL\n", {{W, 36, "begins with a blank"}}},
-      {"EmptyConditionNoBlank", "%M A SPIEL\n", "%M A\n", {{W, 36, "no blank after the condition"}}},
-      {"CommaInCondition", "%C A 1 A.TXT\n", "%C G1,S0 1 A.TXT\n", {{E, 38, "\",\" at position 3"}}},
-      {"AlwaysNotAlone", "%M A SPIEL\n", "%M AA SPIEL\n", {{E, 36, "\"A\" at position 1"}}},
-      {"ConditionNoChoiceMeets", "%M A SPIEL\n", "%M K0 SPIEL\n", {{W, 36, "holds for no choice"}}},
-      {"ConditionBeyondTheEntries", "%M A SPIEL\n", "%M G2 SPIEL\n", {{W, 36, "holds for no choice"}}},
-      {"EmptyDiskLine", "%W A SPIEL\n", "%W A SPIEL\n\n", {{W, 38, "empty line"}}},
-      {"JumpPastTheTerminator", "%G G1 6\n", "%G G1 7\n", {{E, 40, "past the terminator"}}},
-      {"JumpBackward", "%G G1 6\n", "%G G1 3\n", {{E, 40, "back to body line 4 (line 39)"}}},
+      {"NoPercent", "%M A SPIEL\n", "M A SPIEL\n", {{E, 36, 1, "does not begin with \"%\""}}},
+      {"BadCommandLetter", "%W A SPIEL\n", "%w A SPIEL\n", {{E, 37, 2, "command letter \"w\""}}},
+      {"EmptyConditionBlankAtFour", "%C A 1 A.TXT\n", "%CA 1 A.TXT\n", {{W, 38, 4, "begins with a blank"}}},
+      {"EmptyConditionNoBlank", "%C A 1 A.TXT\n", "%C A\n", {{W, 38, 4, "no blank after the condition"}}},
+      {"CommaInCondition", "%C A 1 A.TXT\n", "%C G1,S0 1 A.TXT\n", {{E, 38, 6, "\",\" at position 3"}}},
+      {"AlwaysNotAlone", "%M A SPIEL\n", "%M AA SPIEL\n", {{E, 36, 4, "\"A\" at position 1"}}},
+      {"ConditionNoChoiceMeets", "%C A 1 A.TXT\n", "%C K0 1 A.TXT\n", {{W, 38, 4, "holds for no choice"}}},
+      {"ConditionBeyondTheEntries", "%C A 1 A.TXT\n", "%C G2 1 A.TXT\n", {{W, 38, 4, "holds for no choice"}}},
+      {"EmptyDiskLine", "%W A SPIEL\n", "%W A SPIEL\n\n", {{W, 38, 1, "empty line"}}},
+      {"JumpPastTheTerminator", "%G G1 6\n", "%G G1 7\n", {{E, 40, 7, "past the terminator"}}},
+      {"JumpBackward",
+       "%G G1 6\n",
+       "%G G1 3\n",
+       {{E, 40, 7, "jump to body line 4 (line 39) is taken again and again with the choices G1"}}},
       {"JumpCountWithTrailingBlank",
        "%G G1 6\n",
        "%G G1 6 \n",
-       {{W, 40, "not a number to the installer"}, {E, 40, "back to body line 1"}}},
-      {"JumpThatNeverHoldsIsHarmless", "%G G1 6\n", "%G K1 0\n", {{W, 40, "holds for no choice"}}},
-      {"CopiedFileMissing", "A.TXT\n", "B.TXT\n", {{E, 38, "no file matching \"B.TXT\""}}},
-      {"CopyPatternMatchesNothing", "A.TXT\n", "*.SND\n", {{E, 38, "\"*.SND\" is on any disk"}}},
+       {{W, 40, 7, "not a number to the installer"},
+        {E, 40, 7, "to body line 1 (line 36) is taken again and again with the choices G1"}}},
+      {"JumpThatNeverHoldsIsHarmless", "%G G1 6\n", "%G K1 0\n", {{W, 40, 4, "holds for no choice"}}},
+      {"CopiedFileMissing", "A.TXT\n", "B.TXT\n", {{E, 38, 8, "no file matching \"B.TXT\""}}},
+      {"CopyPatternMatchesNothing", "A.TXT\n", "*.SND\n", {{E, 38, 8, "\"*.SND\" is on any disk"}}},
       {"CopyPatternMatches", "A.TXT\n", "*.TXT\n", {}},
       {"ArchiveMissing",
        "DATEN\n",
        "MUSIK\n",
-       {{E, 39, "\"MUSIK.PAK\" is not on any disk"}, {W, 41, "\"PROG.EXE\" is on no disk folder"}}},
+       {{E, 39, 8, "\"MUSIK.PAK\" is not on any disk"}, {W, 41, 6, "\"PROG.EXE\" is on no disk folder"}}},
       {"ArchiveNameWithDotGetsNoPak", "DATEN\n", "daten.pak\n", {}},
       {"SkippedCharacterEatsTheName",
        "%P A 1 DATEN\n",
        "%P A 1DATEN\n",
-       {{W, 39, "the name is \"ATEN\""},
-        {E, 39, "\"ATEN.PAK\" is not on any disk"},
-        {W, 41, "\"PROG.EXE\" is on no disk folder"}}},
-      {"ProgramNowhere", "PROG.EXE /X", "NOPE.EXE /X", {{W, 41, "\"NOPE.EXE\" is on no disk folder"}}},
+       {{W, 39, 7, "the name is \"ATEN\""},
+        {E, 39, 8, "\"ATEN.PAK\" is not on any disk"},
+        {W, 41, 6, "\"PROG.EXE\" is on no disk folder"}}},
+      {"ProgramNowhere", "PROG.EXE /X", "NOPE.EXE /X", {{W, 41, 6, "\"NOPE.EXE\" is on no disk folder"}}},
       {"ProgramThroughTheShell", "PROG.EXE /X", "@NOPE.EXE /X", {}},
       // BATCH: and END:.
-      {"BlankAfterCaretM", "@ECHO OFF^M\n", "@ECHO OFF^M \n", {{W, 44, "blank after the final"}}},
-      {"CaretWithOtherLetter", "@ECHO OFF^M\n", "@ECHO OFF^N\n", {{W, 44, "ends in \"^N\""}}},
-      {"BatchConditionBadLetter", "%%G0 PROG", "%%Q0 PROG", {{E, 46, "\"Q\" at position 1"}}},
-      {"BatchConditionEmpty", "%%G0 PROG.EXE^M", "%%PROG.EXE^M", {{W, 46, "never written"}}},
-      {"CdOutMissing", "%%CD OUT\n", "", {{W, 45, "without a \"%%CD OUT\""}}},
+      {"BlankAfterCaretM", "@ECHO OFF^M\n", "@ECHO OFF^M \n", {{W, 44, 10, "blank after the final"}}},
+      {"CaretWithOtherLetter", "@ECHO OFF^M\n", "@ECHO OFF^N\n", {{W, 44, 10, "ends in \"^N\""}}},
+      {"BatchConditionBadLetter", "%%G0 PROG", "%%Q0 PROG", {{E, 46, 3, "\"Q\" at position 1"}}},
+      {"BatchConditionEmpty", "%%G0 PROG.EXE^M", "%%PROG.EXE^M", {{W, 46, 3, "never written"}}},
+      {"CdOutMissing", "%%CD OUT\n", "", {{W, 45, 1, "without a \"%%CD OUT\""}}},
       {"CdOutBeforeIn",
        "%%CD IN\n%%G0 PROG.EXE^M\n%%CD OUT\n",
        "%%CD OUT\n%%G0 PROG.EXE^M\n%%CD IN\n",
-       {{W, 45, "without a \"%%CD IN\""}, {W, 47, "without a \"%%CD OUT\""}}},
+       {{W, 45, 1, "without a \"%%CD IN\""}, {W, 47, 1, "without a \"%%CD OUT\""}}},
       {"CdDirectiveMisspelt",
        "%%CD OUT\n",
        "%%CD  OUT\n",
-       {{W, 45, "without a \"%%CD OUT\""}, {W, 47, "writes nothing"}}},
+       {{W, 45, 1, "without a \"%%CD OUT\""}, {W, 47, 1, "writes nothing"}}},
       {"ClosingTextTooLong",
        "Fertig.\n",
        Repeat(std::string(99, 'x') + "\n", 3),
-       {{W, 49, "only the first 254"}}},
+       {{W, 49, 1, "only the first 254"}, {W, 50, 71, "this one has 99"}, {W, 51, 71, "this one has 99"}}},
+      {"ClosingBoxLineTooLong", "Fertig.\n", std::string(71, 'x') + "\n", {{W, 50, 71, "this one has 71"}}},
+      {"ClosingBoxLineAfterABar",
+       "Fertig.\n",
+       "Eins|" + std::string(71, 'y') + "\n",
+       {{W, 50, 76, "this one has 71"}}},
+      {"ClosingBoxTooManyLines", "Fertig.\n", Repeat("z\n", 11), {{W, 60, 1, "this is line 11"}}},
+      // What the frames hold.
+      {"TitleTooWideForTheFrame",
+       "Test\nTEST\n",
+       std::string(77, 'T') + "\nTEST\n",
+       {{W, 1, 77, "does not fit the main window's frame"}}},
+      {"TitleThatJustFits", "Test\nTEST\n", std::string(76, 'T') + "\nTEST\n", {}},
+      {"MenuTitleTooWide", "Grafik\n", std::string(67, 'G') + "\n", {{W, 4, 67, "menu window's frame"}}},
+      {"EntryNameTooWideForItsHelpTitle",
+       "VGA\n",
+       std::string(69, 'V') + "\n",
+       {{W, 5, 66, "covers the frame's corners (68 fit)"}}},
+      // Control bytes.
+      {"ControlByteInADiskLine",
+       "PROG.EXE /X\n",
+       "PROG.EXE /X<NUL>\n",
+       {{E, 41, 17, "control byte 00h in a DISK: line"}}},
+      {"TabInAMenuLine", "Hilfe\n", "Hil<TAB>fe\n", {{W, 6, 4, "shows as \"○\""}}},
+      {"BellInTheClosingText", "Fertig.\n", "Fertig.<BEL>\n", {{W, 50, 8, "rings the bell"}}},
+      {"TabInABatchLineIsText", "@ECHO OFF^M\n", "@ECHO<TAB>OFF^M\n", {}},
+      {"ControlByteInABatchLine",
+       "@ECHO OFF^M\n",
+       "@ECHO OFF<BEL>^M\n",
+       {{W, 44, 10, "goes into the start batch file"}}},
+      // The walk through DISK:, every choice that makes a difference.
+      {"LineAJumpPassesOverIsNotExamined", "%G G1 6\n%E A PROG.EXE /X\n", "%G A 6\n%X garbage\n", {}},
+      {"LineReachedWhenTheJumpIsNotTaken",
+       "%G G1 6\n%E A PROG.EXE /X\n",
+       "%G G1 6\n%X garbage\n",
+       {{E, 41, 2, "command letter \"X\""}}},
+      {"ConditionNeverHoldsWhereTheLineIsReached",
+       "%E A PROG.EXE /X\n",
+       "%C G1 1 NOPE.TXT\n",
+       {{W, 41, 4, "holds for none of the choices with which the installer comes to this line"}}},
+      {"JumpBackThatEnds", "%G G1 6\n%E A PROG.EXE /X\n", "%G G1 7\n%E A PROG.EXE /X\n%G A 8\n%G G1 5\n", {}},
+      {"ChangeIntoAFolderNoLineMakes",
+       "%M A SPIEL\n",
+       "%M A SPIELE\n",
+       {{W, 37, 6, "no %M line before this one makes the folder \"SPIEL\""}}},
+      {"ChangeIntoNoDosName", "%W A SPIEL\n", "%W A SP IEL\n", {{W, 37, 6, "is no DOS path"}}},
   };
+}
+
+// Bytes a case spells by name, which DosText would not keep as they are.
+void PutBytes(std::string& bytes) {
+  const std::pair<const char*, char> names[] = {
+      {"<LF>", '\n'}, {"<NUL>", '\0'}, {"<TAB>", '\t'}, {"<BEL>", '\a'}};
+  for (const auto& [name, byte] : names) {
+    const std::string_view n(name);
+    for (auto at = bytes.find(n); at != std::string::npos; at = bytes.find(n))
+      bytes.replace(at, n.size(), 1, byte);
+  }
 }
 
 TEST_F(CheckScriptTest, EachMistakeIsFoundOnItsLine) {
@@ -263,28 +331,66 @@ TEST_F(CheckScriptTest, EachMistakeIsFoundOnItsLine) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, c.find.size(), c.replace);
     std::string bytes = DosText(text);
-    // A line feed on its own, which DosText would give its CR.
-    if (const auto lf = bytes.find("<LF>"); lf != std::string::npos) bytes.replace(lf, 4, "\n");
+    PutBytes(bytes);
     const auto findings = CheckScript(bytes, options_);
     ASSERT_EQ(findings.size(), c.expected.size()) << Describe(findings);
     for (const Expected& e : c.expected) {
       const bool found = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
-        return f.severity == e.severity && f.line == e.line && f.text.find(e.text) != std::string::npos;
+        return f.severity == e.severity && f.line == e.line && f.column == e.column &&
+               f.text.find(e.text) != std::string::npos;
       });
-      EXPECT_TRUE(found) << "expected line " << e.line << ": " << e.text << "\n" << Describe(findings);
+      EXPECT_TRUE(found) << "expected " << e.line << ":" << e.column << ": " << e.text << "\n"
+                         << Describe(findings);
     }
   }
 }
 
-TEST_F(CheckScriptTest, LfOnlyFileIsOneLine) {
-  const auto findings = CheckScript(cp437::FromUtf8(kBase), options_);
-  EXPECT_NE(Describe(findings).find("INSTALL.CFG:1: error: the lines end with LF alone"), std::string::npos)
-      << Describe(findings);
-  // Nothing but the title is read, so every section is missing as well.
-  EXPECT_EQ(std::count_if(findings.begin(), findings.end(),
-                          [](const Finding& f) { return f.line == 0 && f.severity == Severity::kError; }),
-            9)
-      << Describe(findings);
+// A file in the wrong form is one mistake, said once before what else is
+// wrong with it, with no cascade of what the installer would then misread.
+TEST_F(CheckScriptTest, Utf8AndLfOnlyFilesGetOneLeadingFinding) {
+  auto crlf = [](std::string text) {
+    for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+      text.insert(at, "\r");
+    return text;
+  };
+  std::string lfOnly = DosText(kBase);
+  for (auto at = lfOnly.find('\r'); at != std::string::npos; at = lfOnly.find('\r')) lfOnly.erase(at, 1);
+  std::string mistake = kBase;
+  mistake.replace(mistake.find("A 1000\n"), 7, "A 1000 \n");
+  std::string euro = kBase;
+  euro.replace(euro.find("Hilfe\n"), 6, "5 €\n");
+  struct FileCase {
+    const char* name;
+    std::string bytes;
+    std::vector<Expected> expected;  // the leading finding first
+  };
+  const FileCase cases[] = {
+      // "°" on line 10 is the first character beyond ASCII.
+      {"Utf8",
+       crlf(kBase),
+       {{E, 10, 1, "the file is UTF-8; the installer reads code page 437, where \"°\" shows as \"┬░\""}}},
+      {"LfOnly", lfOnly, {{E, 1, 5, "the lines end with LF alone"}}},
+      {"Utf8AndLfOnly", kBase, {{E, 10, 1, "the file is UTF-8 with LF line ends"}}},
+      {"Utf8WithAMistake",
+       mistake,
+       {{E, 10, 1, "the file is UTF-8 with LF line ends"},
+        {E, 29, 3, "the number \"1000 \" is followed by a blank"}}},
+      {"Utf8WithoutACodePage437Form",
+       euro,
+       {{E, 6, 3, "the file is UTF-8 with LF"}, {E, 6, 3, "\"€\" (U+20AC) has no code page 437 form"}}},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto findings = CheckScript(c.bytes, options_);
+    ASSERT_EQ(findings.size(), c.expected.size()) << Describe(findings);
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      const Expected& e = c.expected[i];
+      EXPECT_EQ(findings[i].severity, e.severity);
+      EXPECT_EQ(findings[i].line, e.line);
+      EXPECT_EQ(findings[i].column, e.column);
+      EXPECT_NE(findings[i].text.find(e.text), std::string::npos) << findings[i].text;
+    }
+  }
 }
 
 TEST_F(CheckScriptTest, CtrlZEndsTheFile) {
@@ -314,7 +420,45 @@ TEST_F(CheckScriptTest, DamagedArchiveAndWrongKey) {
   options_.key = unpack::kPlainKey;
   findings = CheckScript(DosText(kBase), options_);
   ASSERT_EQ(findings.size(), 2u) << Describe(findings);  // the archive, and PROG.EXE then found nowhere
-  EXPECT_NE(Describe(findings).find("INSTALL.CFG:39: error: the archive \"DATEN.PAK\""), std::string::npos);
+  EXPECT_NE(Describe(findings).find("INSTALL.CFG:39:8: error: the archive \"DATEN.PAK\""), std::string::npos);
+}
+
+// What the installer makes of the members of an archive that the P line on
+// line 39 unpacks into SPIEL, the folder the lines before it make and enter.
+TEST_F(CheckScriptTest, ArchiveMembersTheInstallerSkipsOrCannotCreate) {
+  struct MemberCase {
+    const char* member;
+    std::string insert;  // a line before the P line
+    std::vector<Expected> expected;
+  };
+  const MemberCase cases[] = {
+      {"SUB\\X.DAT", "", {{W, 39, 8, "is never unpacked: the installer takes only names without"}}},
+      {"SUB/X.DAT", "", {{E, 39, 8, "goes into the folder \"SPIEL\\SUB\" of the target directory"}}},
+      {"SUB/X.DAT", "%M A SUB\n", {}},
+      {"../X.DAT", "", {{E, 39, 8, "leaves the folder it is unpacked into"}}},
+      {"SUB/", "", {{E, 39, 8, "is a folder entry"}}},
+      {"A B.DAT", "", {{E, 39, 8, "has a name DOS refuses"}}},
+      {"LANGERNAME.TEXT", "", {{W, 39, 8, "is created as \"LANGERNA.TEX\""}}},
+      // A program may make any folder, so after one the checker cannot tell.
+      {"SUB/X.DAT", "%E A @MD SUB\n", {}},
+  };
+  for (const MemberCase& c : cases) {
+    SCOPED_TRACE(c.member + std::string(" ") + c.insert);
+    Write(dir_ / "disk1" / "DATEN.PAK", unpack::testing::Scrambled(unpack::testing::BuildZip(
+                                            {unpack::testing::Stored("PROG.EXE", ToBytes("MZ")),
+                                             unpack::testing::Stored(c.member, ToBytes("x"))})));
+    std::string text = kBase;
+    text.insert(text.find("%P A 1 DATEN"), c.insert);
+    const std::size_t shift = c.insert.empty() ? 0 : 1;
+    const auto findings = CheckScript(DosText(text), options_);
+    ASSERT_EQ(findings.size(), c.expected.size()) << Describe(findings);
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      EXPECT_EQ(findings[i].severity, c.expected[i].severity);
+      EXPECT_EQ(findings[i].line, c.expected[i].line + shift);
+      EXPECT_EQ(findings[i].column, c.expected[i].column);
+      EXPECT_NE(findings[i].text.find(c.expected[i].text), std::string::npos) << findings[i].text;
+    }
+  }
 }
 
 TEST_F(CheckScriptTest, WithoutDisksNamesAreNotLookedUp) {
@@ -372,6 +516,8 @@ TEST_F(CheckScriptTest, ImagesAreDisksAsFoldersAre) {
       RunFloppyPak({"check-script", image.path().string(), "--disk", image.path().string()}, out, err, false),
       0)
       << out.str() << err.str();
+  // In an image the file is named after it.
+  EXPECT_EQ(out.str(), image.path().string() + ":INSTALL.CFG: 0 errors, 0 warnings\n");
 
   // The archive's directory entry points past the disk: the image is damaged.
   Bytes bytes = image.Read();
@@ -385,39 +531,66 @@ TEST_F(CheckScriptTest, ImagesAreDisksAsFoldersAre) {
   bytes[entry->slotOffset + 27] = 0x0F;
   fat::testing::WriteBytesTo(image.path(), bytes);
   const auto findings = CheckScript(script, options_);
-  EXPECT_NE(Describe(findings).find("INSTALL.CFG:39: error: the archive \"DATEN.PAK\" (" +
+  EXPECT_NE(Describe(findings).find("INSTALL.CFG:39:8: error: the archive \"DATEN.PAK\" (" +
                                     image.path().string() + ":DATEN.PAK) cannot be read: data error"),
             std::string::npos)
       << Describe(findings);
 }
 
+// The command: the folder of INSTALL.CFG is the first disk, findings name
+// the file by the path given, and the exit code tells errors from warnings.
 TEST_F(CheckScriptTest, CommandReportsAndExits) {
-  const std::string clean = DosText(kBase);
+  const fs::path disk = dir_ / "disk1";
   // Any case on the host: DOS finds install.cfg as INSTALL.CFG.
-  Write(dir_ / "install.cfg", Bytes(clean.begin(), clean.end()));
-  std::ostringstream out, err;
-  const std::string disk = (dir_ / "disk1").string();
-  EXPECT_EQ(RunFloppyPak({"check-script", dir_.string(), "--disk", disk}, out, err, false), 0) << err.str();
-  EXPECT_EQ(out.str(), "INSTALL.CFG: 0 errors, 0 warnings\n");
+  auto install = [&](const std::string& utf8) {
+    const std::string bytes = DosText(utf8);
+    Write(disk / "install.cfg", Bytes(bytes.begin(), bytes.end()));
+  };
+  auto run = [&](const Args& args, std::string& out) {
+    std::ostringstream o, e;
+    const int code = RunFloppyPak(args, o, e, false);
+    out = o.str() + e.str();
+    return code;
+  };
+  const std::string given = disk.string() + "/";
+  std::string out;
 
-  std::string text = kBase;
-  text.replace(text.find("A 1000\n"), 7, "A 1000 \n");
-  text.replace(text.find("%%CD OUT\n"), 9, "");
-  const std::string bad = DosText(text);
-  Write(dir_ / "install.cfg", Bytes(bad.begin(), bad.end()));
-  out.str({});
-  EXPECT_EQ(RunFloppyPak({"check-script", dir_.string(), "--disk", disk}, out, err, false), 1);
-  EXPECT_NE(out.str().find("INSTALL.CFG:29: error: the number \"1000 \" is followed by a blank"),
-            std::string::npos)
-      << out.str();
-  EXPECT_NE(out.str().find("INSTALL.CFG:45: warning: "), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("INSTALL.CFG: 1 error, 1 warning\n"), std::string::npos) << out.str();
+  install(kBase);
+  EXPECT_EQ(run({"check-script", given}, out), 0) << out;
+  EXPECT_EQ(out, given + "install.cfg: 0 errors, 0 warnings\n");
+  EXPECT_EQ(run({"check-script", "-q", given}, out), 0);
+  EXPECT_EQ(out, "");
 
-  for (const Args& usage : {Args{"check-script", "a", "b"}, Args{"check-script", "--disk"},
-                            Args{"check-script", "--bogus"}, Args{"check-script", "-m", "store"}}) {
-    EXPECT_EQ(RunFloppyPak(usage, out, err, false), 64) << usage.back();
-  }
-  EXPECT_EQ(RunFloppyPak({"check-script", (dir_ / "disk1").string()}, out, err, false), 1);  // no INSTALL.CFG
+  std::string warned = kBase;
+  warned.replace(warned.find("%%CD OUT\n"), 9, "");
+  install(warned);
+  EXPECT_EQ(run({"check-script", given}, out), 2) << out;
+  EXPECT_EQ(out, given + "install.cfg:45:1: warning: \"%%CD IN\" without a \"%%CD OUT\" after it\n" + given +
+                     "install.cfg: 0 errors, 1 warning\n");
+  EXPECT_EQ(run({"check-script", "--strict", given}, out), 1) << out;
+  EXPECT_EQ(out, given + "install.cfg:45:1: error: \"%%CD IN\" without a \"%%CD OUT\" after it\n" + given +
+                     "install.cfg: 1 error, 0 warnings\n");
+
+  std::string failed = warned;
+  failed.replace(failed.find("A.TXT"), 5, "B.TXT");
+  install(failed);
+  EXPECT_EQ(run({"check-script", given}, out), 1) << out;
+  EXPECT_NE(out.find(given + "install.cfg:38:8: error: no file matching \"B.TXT\""), std::string::npos)
+      << out;
+  // A further disk holds it; naming the first one again changes nothing.
+  fs::create_directories(dir_ / "disk2");
+  Write(dir_ / "disk2" / "B.TXT", ToBytes("b"));
+  EXPECT_EQ(run({"check-script", given, "--disk", given, "--disk", (dir_ / "disk2").string()}, out), 2)
+      << out;
+  EXPECT_EQ(out.find("B.TXT"), std::string::npos) << out;
+
+  EXPECT_EQ(run({"check-script", (dir_ / "disk2").string()}, out), 1);  // no INSTALL.CFG there
+  EXPECT_NE(out.find("no INSTALL.CFG"), std::string::npos) << out;
+  EXPECT_EQ(run({"check-script", given, "--disk", (dir_ / "nowhere").string()}, out), 1);
+  EXPECT_NE(out.find("nowhere: No such file or directory"), std::string::npos) << out;
+  EXPECT_EQ(run({"check-script", "--strict", "--help"}, out), 0);
+  EXPECT_NE(out.find("--strict"), std::string::npos) << out;
+  EXPECT_NE(out.find("warnings are errors"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ namespace fi::tools {
 // floppy-pak's exit codes.
 enum PakExit : int {
   kPakOk = 0,
-  kPakFailed = 1,  // a damaged archive or a failed operation
-  kPakUsage = 64,  // a bad command line
+  kPakFailed = 1,    // a damaged archive or a failed operation
+  kPakWarnings = 2,  // check-script: warnings only
+  kPakUsage = 64,    // a bad command line
 };
 
 struct PakOptions {
@@ -32,6 +33,7 @@ struct PakOptions {
   unsigned threads = 0;                         // create -j; 0: one per processor core
   std::vector<std::string> disks;               // check-script, list, test, extract --disk
   std::uint32_t imageKilobytes = 1440;          // image --size
+  bool strict = false;                          // check-script --strict
   std::vector<std::string> operands;            // the words after the command
 };
 
@@ -51,5 +53,7 @@ int ScrambleCommand(const PakOptions& options, PakIo io);
 int UnscrambleCommand(const PakOptions& options, PakIo io);
 int CheckScriptCommand(const PakOptions& options, PakIo io);
 int ImageCommand(const PakOptions& options, PakIo io);
+int EncodeScriptCommand(const PakOptions& options, PakIo io);
+int DecodeScriptCommand(const PakOptions& options, PakIo io);
 
 }  // namespace fi::tools

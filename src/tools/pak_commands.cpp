@@ -21,6 +21,8 @@ enum CommandBit : std::uint32_t {
   kUnscramble = 1U << 5,
   kCheckScript = 1U << 6,
   kImage = 1U << 7,
+  kEncodeScript = 1U << 8,
+  kDecodeScript = 1U << 9,
 };
 
 struct Command {
@@ -40,9 +42,16 @@ constexpr Command kCommands[] = {
     {"scramble", kScramble, "IN OUT", "scramble a ZIP into a PAK archive", ScrambleCommand},
     {"unscramble", kUnscramble, "IN OUT", "unscramble a PAK archive into a ZIP", UnscrambleCommand},
     {"check-script", kCheckScript, "[DISK]",
-     "check the INSTALL.CFG on DISK (a folder or a floppy image) and the files and archives it names",
+     "check the INSTALL.CFG on DISK (a folder or a floppy image) and the files and archives it names on it "
+     "and "
+     "the --disk ones",
      CheckScriptCommand},
     {"image", kImage, "DIR IMAGE", "write a floppy disk image of a disk folder", ImageCommand},
+    {"encode-script", kEncodeScript, "IN OUT",
+     "turn a UTF-8 install script into the code page 437 file with CR LF the installer reads",
+     EncodeScriptCommand},
+    {"decode-script", kDecodeScript, "IN OUT", "turn an INSTALL.CFG into UTF-8 with LF line ends",
+     DecodeScriptCommand},
 };
 
 constexpr std::uint32_t kReadsArchives = kList | kTest | kExtract | kCheckScript;
@@ -135,6 +144,11 @@ const Row kRows[] = {
        r.options.imageKilobytes = format->kilobytes;
        return {};
      }},
+    {{"strict", 0, "", "warnings are errors: exit 1, not 2, when there are any", kCheckScript},
+     [](Request& r, const std::string&) -> std::string {
+       r.options.strict = true;
+       return {};
+     }},
     {{"help", 'h', "", "show the help (of a command) and exit"},
      [](Request& r, const std::string&) -> std::string {
        r.help = true;
@@ -154,7 +168,8 @@ struct ExitCodeText {
 
 constexpr ExitCodeText kExitCodes[] = {
     {kPakOk, "success"},
-    {kPakFailed, "a damaged archive or a failed operation"},
+    {kPakFailed, "a damaged archive or a failed operation; check-script: errors"},
+    {kPakWarnings, "check-script: warnings only (with --strict they are errors: 1)"},
     {kPakUsage, "bad command line"},
 };
 

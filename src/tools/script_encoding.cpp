@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/cp437.hpp"
+#include "dos/cp437.hpp"
 
 namespace fi::tools {
 

@@ -96,7 +96,9 @@ TEST(ScriptEncodingTest, EncodingErrorsNameLineAndColumn) {
       {"• Punkt", 1, 1, "the control code 07h"},
       {"x→y", 1, 2, "the control code 1Ah"},
       {"ab\x1A", 1, 3, "Ctrl-Z"},
-      {"Gr\x81\xE1" "e", 1, 3, "the byte 81h is not UTF-8"},
+      {"Gr\x81\xE1"
+       "e",
+       1, 3, "the byte 81h is not UTF-8"},
       {"\xC3", 1, 1, "the byte C3h is not UTF-8"},
       {"\xC0\xB0", 1, 1, "the byte C0h is not UTF-8"},      // an overlong "0"
       {"\xED\xA0\x80", 1, 1, "the byte EDh is not UTF-8"},  // a surrogate
