@@ -434,6 +434,11 @@ TEST(Images, FloppyPakImageRefusesWhatIsNoDosDiskAndWritesNothing) {
        {},
        1,
        "no 8.3 name"},
+      {"a device name",
+       [](const fs::path& s) { std::ofstream(s / "nul.txt") << "x"; },
+       {},
+       1,
+       "the name of a DOS device"},
       {"two names that are one to DOS",
        [](const fs::path& s) {
          std::ofstream(s / "a.txt") << "x";

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "dos/dates.hpp"
+#include "dos/names.hpp"
 #include "fat/image_file.hpp"
 #include "fat/image_writer.hpp"
 #include "platform/dos_names.hpp"
@@ -54,6 +55,8 @@ class Collector {
         refused_.push_back(entry.path().string() + ": neither a file nor a folder");
       } else if (!name) {
         refused_.push_back(entry.path().string() + ": no 8.3 name");
+      } else if (dos::IsDeviceName(*name)) {
+        refused_.push_back(entry.path().string() + ": the name of a DOS device, which DOS opens instead");
       } else if (const auto [it, fresh] = byName.emplace(*name, entry.path()); !fresh) {
         refused_.push_back(entry.path().string() + ": the same DOS name as " + it->second.string());
       }
