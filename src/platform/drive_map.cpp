@@ -112,7 +112,7 @@ DriveSetup BuildDefaultDriveConfig(const std::vector<DriveOption>& options,
 std::optional<std::string> CheckDriveMedia(const DriveMap& map) {
   namespace fs = std::filesystem;
   constexpr const char* kExpected = " (expected a folder or a floppy disk image)";
-  for (std::uint8_t d = 0; d < map.drives.size(); ++d) {
+  for (std::size_t d = 0; d < map.drives.size(); ++d) {
     // The per-user C: is made when it is first used.
     if (map.drives[d].createOnUse) continue;
     for (const auto& medium : map.drives[d].media) {

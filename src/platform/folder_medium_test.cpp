@@ -46,7 +46,7 @@ class FolderMediumTest : public ::testing::Test {
     const auto path = (disk_ / "SOCK.DAT").string();
     if (path.size() < sizeof address.sun_path) {
       path.copy(address.sun_path, path.size());
-      ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      ASSERT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     }
   }
   void TearDown() override {
