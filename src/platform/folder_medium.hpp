@@ -18,7 +18,9 @@
 // this medium creates or deletes updates it in place. A copy of n files
 // therefore reads the directory once, not n times. The listings are dropped
 // whenever the user may have changed the disk (DiskChanged), as DOS drops
-// its buffers on a change of disk.
+// its buffers on a change of disk: a change from outside that falls into
+// the same tick of the file system's clock as the last listing, which the
+// modification time cannot tell apart, is seen from then on.
 #include <sys/types.h>
 
 #include <ctime>
