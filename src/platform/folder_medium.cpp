@@ -404,4 +404,120 @@ MediumResult<FolderMedium::Located> FolderMedium::Locate(const MediumPath& path)
   return {Located{std::move(parent.value.directory), parent.value.entry->hostName}, {}};
 }
 
+fs::path FolderMedium::HostPath(const MediumPath& path) {
+  fs::path host = folder_;
+  UniqueFd here(root_.valid() ? ::openat(root_.get(), ".", kDirectoryFlags) : -1);
+  for (const auto& component : path) {
+    std::string name = HostNameOfDosName(component);
+    MediumStatus status;
+    const Listing* listing = here.valid() ? ListingOf(here.get(), status) : nullptr;
+    const auto found = listing != nullptr ? listing->entries.find(UpperDos(component))
+                                          : std::map<std::string, HostEntry>::const_iterator{};
+    if (listing != nullptr && found != listing->entries.end()) {
+      name = found->second.hostName;
+      here = found->second.directory ? UniqueFd(::openat(here.get(), name.c_str(), kDirectoryFlags))
+                                     : UniqueFd();
+    } else {
+      here.Reset();
+    }
+    host /= name;
+  }
+  return host;
+}
+
+MediumResult<std::string> FolderMedium::ReadHostFile(const MediumPath& directory, const std::string& hostName,
+                                                     std::size_t maxBytes) {
+  auto opened = OpenDirectory(directory);
+  if (!opened.ok()) return {{}, opened.status};
+  struct stat st {};
+  auto fd = OpenRegular(opened.value.get(), hostName, O_RDONLY, false, st);
+  if (!fd.ok()) return {{}, fd.status};
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return {{}, MediumStatus::Error(kAccessDenied)};
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::read(fd.value.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {{}, Errno(false, kAccessDenied)};
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return {std::move(bytes), {}};
+}
+
+MediumStatus FolderMedium::ReplaceHostFile(const MediumPath& directory, const std::string& hostName,
+                                           std::string_view bytes) {
+  auto opened = OpenDirectory(directory);
+  if (!opened.ok()) return opened.status;
+  const int dir = opened.value.get();
+  const std::string temporary = hostName + ".new";
+  // A temporary file left by a run that died is ours to replace, but never
+  // a link someone put there: it is removed, not followed.
+  ::unlinkat(dir, temporary.c_str(), 0);
+  UniqueFd fd(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd.valid()) return Errno(true, kAccessDenied);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const auto status = Errno(true, kAccessDenied);
+      ::unlinkat(dir, temporary.c_str(), 0);
+      return n == 0 ? MediumStatus::Error(kAccessDenied) : status;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::renameat(dir, temporary.c_str(), dir, hostName.c_str()) != 0) {
+    const auto status = Errno(true, kAccessDenied);
+    ::unlinkat(dir, temporary.c_str(), 0);
+    return status;
+  }
+  return {};
+}
+
+MediumStatus FolderMedium::RemoveHostFile(const MediumPath& directory, const std::string& hostName) {
+  auto opened = OpenDirectory(directory);
+  if (!opened.ok()) return opened.status;
+  struct stat st {};
+  if (::fstatat(opened.value.get(), hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return Errno(true, kFileNotFound);
+  if (!S_ISREG(st.st_mode)) return MediumStatus::Error(kAccessDenied);
+  if (::unlinkat(opened.value.get(), hostName.c_str(), 0) != 0) return Errno(true, kFileNotFound);
+  return {};
+}
+
+MediumResult<std::vector<std::string>> FolderMedium::HostNames(const MediumPath& directory) {
+  auto opened = OpenDirectory(directory);
+  if (!opened.ok()) return {{}, opened.status};
+  const int copy = ::openat(opened.value.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (dir == nullptr) {
+    if (copy >= 0) ::close(copy);
+    return {{}, Errno(false, kPathNotFound)};
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return {std::move(names), {}};
+}
+
+MediumStatus FolderMedium::RemoveDirectory(const MediumPath& path) {
+  if (path.empty()) return MediumStatus::Error(kAccessDenied);
+  auto parent = ParentOf(path);
+  if (!parent.ok()) return parent.status;
+  const auto& entry = parent.value.entry;
+  if (!entry || !entry->directory) return MediumStatus::Error(kPathNotFound);
+  const int directory = parent.value.directory.get();
+  if (::unlinkat(directory, entry->hostName.c_str(), AT_REMOVEDIR) != 0) {
+    if (errno == ENOTEMPTY || errno == EEXIST) return MediumStatus::Error(kAccessDenied);
+    return Errno(true, kPathNotFound);
+  }
+  Changed(directory, parent.value.dosName, nullptr);
+  return {};
+}
+
 }  // namespace fi::platform

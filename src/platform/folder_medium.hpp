@@ -27,7 +27,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/medium.hpp"
 
@@ -84,6 +86,31 @@ class FolderMedium final : public Medium {
     std::string hostName;
   };
   MediumResult<Located> Locate(const MediumPath& path);
+
+  // Where a path of the disk is on the host: the folder and the host names
+  // of the components that are there, the rest as spelled. For messages and
+  // records; nothing is ever opened by it.
+  [[nodiscard]] std::filesystem::path HostPath(const MediumPath& path);
+
+  // What the host keeps beside DOS's files, under names DOS cannot see
+  // (a name beginning with "."), and what takes DOS's files away again:
+  // all inside the jail, never through a symbolic link.
+  //
+  // The contents of the regular file hostName in a directory of the disk;
+  // error 2 when it is not there, 5 when it is larger than maxBytes.
+  MediumResult<std::string> ReadHostFile(const MediumPath& directory, const std::string& hostName,
+                                         std::size_t maxBytes);
+  // Puts bytes in place of hostName at once: written beside it under a
+  // temporary name and renamed over it, so a reader finds the old contents
+  // or the new, never a part.
+  MediumStatus ReplaceHostFile(const MediumPath& directory, const std::string& hostName,
+                               std::string_view bytes);
+  MediumStatus RemoveHostFile(const MediumPath& directory, const std::string& hostName);
+  // Every host name in a directory, "." and ".." aside: also those DOS does
+  // not see, so a folder is known to be empty only when it is.
+  MediumResult<std::vector<std::string>> HostNames(const MediumPath& directory);
+  // An empty directory; error 5 when it holds anything or is the root.
+  MediumStatus RemoveDirectory(const MediumPath& path);
 
   [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
 

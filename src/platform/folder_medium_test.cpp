@@ -6,6 +6,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/host_dos.hpp"
 #include "platform/test_support.hpp"
 
@@ -158,6 +160,41 @@ TEST_F(FolderMediumTest, CreatingAFileThatIsOpenIsASharingViolation) {
   EXPECT_TRUE(again.ok());
   dos.Close(again.value);
   dos.Close(inner.value);
+}
+
+TEST(FolderMediumHostFilesTest, BesideDosFilesNeverThroughALink) {
+  const fs::path root = MakeTempFolder();
+  const fs::path outside = MakeTempFolder();
+  fs::create_directories(root / "Spiel" / "LEER");
+  WriteHostFile(outside / "secret", "outside");
+  FolderMedium medium(root);
+  ASSERT_TRUE(medium.Present().ok());
+  EXPECT_EQ(medium.HostPath({"SPIEL", "NEU.TXT"}), fs::weakly_canonical(root) / "Spiel" / "NEU.TXT");
+
+  // Replaced at once; a link left where the temporary file goes is removed, not written through.
+  fs::create_symlink(outside / "secret", root / "Spiel" / ".list.new");
+  ASSERT_TRUE(medium.ReplaceHostFile({"SPIEL"}, ".list", "one").ok());
+  EXPECT_EQ(ReadHostFile(outside / "secret"), "outside");
+  ASSERT_TRUE(medium.ReplaceHostFile({"SPIEL"}, ".list", "two").ok());
+  EXPECT_EQ(medium.ReadHostFile({"SPIEL"}, ".list", 100).value, "two");
+  EXPECT_EQ(medium.ReadHostFile({"SPIEL"}, ".list", 2).status.error, kAccessDenied);
+  EXPECT_FALSE(fs::exists(root / "Spiel" / ".list.new"));
+  // A link in the file's place is no file of the medium's.
+  fs::create_symlink(outside / "secret", root / "Spiel" / ".link");
+  EXPECT_FALSE(medium.ReadHostFile({"SPIEL"}, ".link", 100).ok());
+  EXPECT_FALSE(medium.RemoveHostFile({"SPIEL"}, ".link").ok());
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / "Spiel" / ".link")));
+
+  // HostNames sees what DOS does not; a directory goes only when empty.
+  auto names = medium.HostNames({"SPIEL"}).value;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".link", ".list", "LEER"}));
+  EXPECT_EQ(medium.RemoveDirectory({"SPIEL"}).error, kAccessDenied);
+  EXPECT_TRUE(medium.RemoveDirectory({"SPIEL", "LEER"}).ok());
+  EXPECT_FALSE(fs::exists(root / "Spiel" / "LEER"));
+  EXPECT_EQ(medium.RemoveDirectory({}).error, kAccessDenied);
+  fs::remove_all(root);
+  fs::remove_all(outside);
 }
 
 }  // namespace

@@ -239,15 +239,20 @@ std::uint16_t HostDos::MakeDirectory(const std::string& path) {
   const auto at = Resolve(path);
   if (!at) return kPathNotFound;
   if (at->components.empty()) return kAccessDenied;  // the root is there already
-  return RunOnDisk(at->drive,
-                   [&](Medium& medium) { return OutcomeOf(medium.MakeDirectory(at->components), true); });
+  const auto error = RunOnDisk(
+      at->drive, [&](Medium& medium) { return OutcomeOf(medium.MakeDirectory(at->components), true); });
+  if (error == kOk && events_ != nullptr) events_->DirectoryMade(PlaceOf(at->drive, at->components));
+  return error;
 }
 
 std::uint16_t HostDos::DeleteFile(const std::string& path) {
   const auto at = Resolve(path);
   if (!at) return kPathNotFound;
   if (at->components.empty() || at->trailingSeparator) return kFileNotFound;
-  return RunOnDisk(at->drive, [&](Medium& medium) { return OutcomeOf(medium.Delete(at->components), true); });
+  const auto error =
+      RunOnDisk(at->drive, [&](Medium& medium) { return OutcomeOf(medium.Delete(at->components), true); });
+  if (error == kOk && events_ != nullptr) events_->FileDeleted(PlaceOf(at->drive, at->components));
+  return error;
 }
 
 DiskFree HostDos::FreeSpace(std::uint8_t drive) {
@@ -368,16 +373,19 @@ DosResult<std::uint16_t> HostDos::Create(const std::string& path, std::uint8_t a
   if (at->components.empty() || at->trailingSeparator) return {0, kPathNotFound};
   const auto dosName = UpperDos(at->components.back());
   std::unique_ptr<MediumFile> file;
+  bool replaced = false;
   const auto error = RunOnDisk(at->drive, [&](Medium& medium) -> Outcome {
     if (auto e = faults_.Take(dosName, FaultOperation::kCreate)) return {kOk, e};
     // Creating a file that is open already would empty it under the handle
     // that reads it: the copy of a file onto itself, an archive unpacked
     // over itself. DOS with SHARE refused that, and so does this.
-    if (const auto there = medium.Stat(at->components); there.ok() && there.value.id.known()) {
+    const auto there = medium.Stat(at->components);
+    if (there.ok() && there.value.id.known()) {
       for (const auto& f : files_) {
         if (f && f->file->Id() == there.value.id) return {kSharingViolation, {}};
       }
     }
+    replaced = there.ok();
     auto created = medium.Create(at->components, attributes);
     if (!created.ok()) return OutcomeOf(created.status, true);
     file = std::move(created.value);
@@ -390,7 +398,10 @@ DosResult<std::uint16_t> HostDos::Create(const std::string& path, std::uint8_t a
   open.dosName = dosName;
   open.readable = true;
   open.writable = true;
-  return NewHandle(std::move(open));
+  open.created = at->components;
+  auto handle = NewHandle(std::move(open));
+  if (handle.ok() && events_ != nullptr) events_->FileCreated(PlaceOf(at->drive, at->components), replaced);
+  return handle;
 }
 
 DosResult<std::uint32_t> HostDos::Read(std::uint16_t handle, void* buffer, std::uint32_t count) {
@@ -451,7 +462,10 @@ DosResult<std::uint32_t> HostDos::Seek(std::uint16_t handle, std::int32_t offset
 }
 
 std::uint16_t HostDos::Close(std::uint16_t handle) {
-  if (HandleFile(handle) == nullptr) return kInvalidHandle;
+  auto* file = HandleFile(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (file->created && events_ != nullptr)
+    events_->FileWritten(PlaceOf(file->drive, *file->created), *file->file);
   files_[handle].reset();
   return kOk;
 }
@@ -585,7 +599,27 @@ std::uint16_t HostDos::Spawn(const Command& command) {
 std::uint16_t HostDos::Execute(const std::string& program, const std::string& tail) {
   Command command;
   if (const auto error = BuildCommand(program, tail, command); error != kOk) return error;
-  return Spawn(command);
+  if (events_ == nullptr) return Spawn(command);
+  // What the program makes where it runs is the installation's too.
+  const std::uint8_t drive = current_;
+  const MediumPath here = config_.currentDirectories[drive];
+  const TreeListing before = ListTree(InDrive(drive), here);
+  const auto error = Spawn(command);
+  InDrive(drive).DiskChanged();
+  TellChanges(before, ListTree(InDrive(drive), here), drive, InDrive(drive), *events_,
+              [&](const MediumPath& path) { return PlaceOf(drive, path).hostPath; });
+  return error;
+}
+
+DosPlace HostDos::PlaceOf(std::uint8_t drive, const MediumPath& components) {
+  DosPlace place{drive, components, {}};
+  if (auto* folder = InDrive(drive).AsFolder()) place.hostPath = folder->HostPath(components);
+  return place;
+}
+
+FolderMedium* HostDos::FolderInDrive(std::uint8_t drive) {
+  if (drive >= drives_.size() || drives_[drive].set.empty()) return nullptr;
+  return InDrive(drive).AsFolder();
 }
 
 CriticalErrorHandler HostDos::SetCriticalErrorHandler(CriticalErrorHandler handler) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/dos_events.hpp"
 #include "platform/dos_time.hpp"
 #include "platform/drive_map.hpp"
 #include "platform/faults.hpp"
@@ -123,6 +124,11 @@ class HostDos : public Dos {
   CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) override;
 
   void AskForDisk(std::uint8_t drive, char disk) override;
+
+  // The one observer of what the installer makes (dos_events.hpp); null for none.
+  void SetEvents(DosEvents* events) { events_ = events; }
+  // The disk in the drive when it is a host folder, else null.
+  FolderMedium* FolderInDrive(std::uint8_t drive);
   // Which medium of the drive's set is in the drive (0 = the first).
   [[nodiscard]] std::size_t InsertedMedium(std::uint8_t drive) const { return drives_[drive].inserted; }
 
@@ -152,7 +158,10 @@ class HostDos : public Dos {
     std::uint64_t position = 0;
     bool readable = false;
     bool writable = false;
+    // Made by Create: the events are told what it holds when it is closed.
+    std::optional<MediumPath> created;
   };
+  DosPlace PlaceOf(std::uint8_t drive, const MediumPath& components);
 
   std::optional<Resolved> Resolve(const std::string& dosPath);
   Medium& InDrive(std::uint8_t drive) { return *drives_[drive].set[drives_[drive].inserted]; }
@@ -178,6 +187,7 @@ class HostDos : public Dos {
   FaultInjector faults_;
   CriticalErrorHandler handler_;
   std::uint16_t exitWord_ = 0;
+  DosEvents* events_ = nullptr;
   // DOS's default handle table: 20 entries, the first five the standard
   // devices, which the installer never uses through this interface.
   static constexpr std::uint16_t kFirstFileHandle = 5;
