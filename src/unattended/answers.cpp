@@ -91,6 +91,7 @@ struct Entry {
 
 std::vector<Entry> EntriesOf(const script::MenuSection& menu) {
   std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(menu.EntryCount()));
   for (int e = 0; e < menu.EntryCount(); ++e)
     entries.push_back({menu.lines[static_cast<std::size_t>(menu.entryStart[static_cast<std::size_t>(e)])]});
   return entries;

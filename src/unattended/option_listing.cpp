@@ -4,8 +4,8 @@
 
 #include "dialogs/directory_search.hpp"
 #include "dialogs/path_text.hpp"
-#include "platform/console.hpp"
 #include "dos/cp437.hpp"
+#include "platform/console.hpp"
 #include "platform/dos.hpp"
 #include "platform/drive_calls.hpp"
 #include "platform/headless_backend.hpp"
