@@ -146,14 +146,16 @@ std::string MemberProblem(Status status, const MemberWalk& walk, std::uint64_t s
 }
 
 std::string DosDate(std::uint16_t date) {
+  const dos::DateTime t = dos::UnpackStamp({0, date});
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", (date >> 9) + 1980, (date >> 5) & 0x0F, date & 0x1F);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
   return text;
 }
 
 std::string DosTime(std::uint16_t time) {
+  const dos::DateTime t = dos::UnpackStamp({time, 0});
   char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", (time >> 11) & 0x1F, (time >> 5) & 0x3F);
+  std::snprintf(text, sizeof text, "%02d:%02d", t.hour, t.minute);
   return text;
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "dos/dates.hpp"
 #include "pack/encode.hpp"
 #include "pack/packer.hpp"
 #include "pack/pak_writer.hpp"
@@ -88,10 +89,7 @@ pack::DosStamp StampOf(const fs::path& path) {
   const std::time_t t =
       std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
           std::chrono::file_clock::to_sys(written)));
-  std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return {};
-  return pack::ToDosStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                          local.tm_sec);
+  return dos::StampOfHostTime(t);
 }
 
 // The member being packed and how far it is, on the progress line, which is
