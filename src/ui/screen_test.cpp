@@ -15,6 +15,7 @@ using fi::ui::FrameStyle;
 using fi::ui::IntText;
 using fi::ui::NumberText;
 using fi::ui::Screen;
+using fi::ui::WindowStyle;
 using namespace fi::ui::testing;
 
 namespace {
@@ -151,37 +152,15 @@ TEST_F(ScreenTest, EmptyTitleLeavesAttributeAndCursor) {
 TEST_F(ScreenTest, WindowsOffTheScreenAreClipped) {
   const auto hidden = console.video().pages;
   const std::string longTitle(200, 'T');
-  screen.OpenWindow(60, 20, 120, 40,
-                    {.frame = FrameStyle::kDouble,
-                     .background = 1,
-                     .textColor = 15,
-                     .frameColor = 15,
-                     .explode = true,
-                     .shadow = true,
-                     .title = longTitle});
-  screen.OpenWindow(-40, -3, 10, 3,
-                    {.frame = FrameStyle::kSingle,
-                     .background = 1,
-                     .textColor = 15,
-                     .frameColor = 15,
-                     .explode = true,
-                     .shadow = true,
-                     .title = longTitle});
-  screen.OpenWindow(30, 24, 50, 26,
-                    {.frame = FrameStyle::kSingle,
-                     .background = 1,
-                     .textColor = 15,
-                     .frameColor = 15,
-                     .shadow = true,
-                     .title = longTitle});
-  screen.OpenWindow(-30000, -30000, 30000, 30000,
-                    {.frame = FrameStyle::kSingle,
-                     .background = 4,
-                     .textColor = 15,
-                     .frameColor = 15,
-                     .explode = true,
-                     .shadow = true,
-                     .title = "x"});
+  WindowStyle style{.textColor = 15, .frameColor = 15, .explode = true, .shadow = true, .title = longTitle};
+  style.frame = FrameStyle::kDouble;
+  screen.OpenWindow(60, 20, 120, 40, style);
+  style.frame = FrameStyle::kSingle;
+  screen.OpenWindow(-40, -3, 10, 3, style);
+  style.explode = false;
+  screen.OpenWindow(30, 24, 50, 26, style);
+  style = {.background = 4, .textColor = 15, .frameColor = 15, .explode = true, .shadow = true, .title = "x"};
+  screen.OpenWindow(-30000, -30000, 30000, 30000, style);
   for (int p = 1; p < 8; ++p)
     EXPECT_EQ(console.video().pages[static_cast<std::size_t>(p)], hidden[static_cast<std::size_t>(p)]);
   // The huge rectangle paused only for the steps that changed the screen.
