@@ -9,6 +9,8 @@ namespace fi::actions {
 
 using namespace fi::literals;
 
+std::string FileErrorText() { return "Datei Fehler"; }
+
 std::string DiskFullText() { return "Nicht genügend Platz auf dem Ziellaufwerk!"_cp; }
 
 std::string CannotReadText(std::string_view name) {

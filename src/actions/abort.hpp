@@ -13,6 +13,9 @@ class Screen;
 
 namespace fi::actions {
 
+// "Datei Fehler": the installer's word for a file it cannot make, and for a
+// name that can be no file at all (a DOS device).
+std::string FileErrorText();
 // The first line of the box for a target that takes less than it is given.
 std::string DiskFullText();
 // ... for a file that cannot be opened or read, or written, by its DOS name.

@@ -5,6 +5,7 @@
 #include "actions/abort.hpp"
 #include "actions/dos_file.hpp"
 #include "dos/cp437.hpp"
+#include "dos/names.hpp"
 #include "platform/console.hpp"
 #include "platform/dos.hpp"
 #include "platform/program_end.hpp"
@@ -35,6 +36,11 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
+bool NamesDevice(std::string_view path) {
+  const auto start = path.find_last_of("\\/:");
+  return dos::IsDeviceName(start == std::string_view::npos ? path : path.substr(start + 1));
+}
+
 std::string DiskPrompt(char diskNumber, char drive) {
   return "Bitte Diskette " + std::string(1, diskNumber) + " in Laufwerk " + std::string(1, drive) +
          ": einlegen!";
@@ -61,6 +67,7 @@ void CopyFiles(script::Context& context, char diskNumber, const std::string& pat
   const std::string searchPath =
       Cut(std::string(1, context.run.sourceDrive) + ":" + context.run.sourcePath + pattern, kDosPathMax);
   const std::string sourceDirectory = DirectoryOf(searchPath);
+  if (NamesDevice(searchPath)) AbortInstallation(context.screen, FileErrorText());
 
   std::vector<std::string> names = FindFiles(context.dos, searchPath);
   while (names.empty()) {

@@ -3,6 +3,7 @@
 // with a prompt for the right disk, deleting, and running a program.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/context.hpp"
@@ -24,6 +25,12 @@ void PromptForDisk(script::Context& context, char diskNumber);
 // hidden or system files, directories or labels): every hit's name in
 // directory order. The pattern is cut to 79 characters, as DOS's buffer was.
 std::vector<std::string> FindFiles(platform::Dos& dos, const std::string& pattern);
+
+// Whether the file a path names is a DOS device (CON, NUL.TXT, "A:\PRN").
+// DOS copied from and unpacked into the device; here no file bears such a
+// name, so a copy or an archive of that name ends with "Datei Fehler"
+// instead of asking for a disk that could never hold it.
+bool NamesDevice(std::string_view path);
 
 // A C command's disk number and name or pattern. Prompts for the disk until
 // something matches in SourcePath on SourceDrive, then copies every match into the current directory, one

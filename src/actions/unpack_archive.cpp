@@ -83,7 +83,7 @@ std::string ExtractionMessage(unpack::Status status) {
       return "Nicht genügent Speicher um Datei zu entpacken!"_cp;
     case unpack::Status::kCreateFailed:
     case unpack::Status::kNameRefused:
-      return "Datei Fehler"_cp;
+      return FileErrorText();
     case unpack::Status::kWriteFailed:
       return DiskFullText();
     case unpack::Status::kSeekFailed:
@@ -174,6 +174,7 @@ void UnpackArchive(script::Context& context, const std::string& archivePath, cha
   assert(context.ioBuffers != nullptr);
   if (context.ioBuffers == nullptr) AbortWithMessage(context.screen, "Kein Speicher für I/O Puffer!"_cp);
   const std::string path = script::CompleteArchiveName(archivePath);
+  if (NamesDevice(path)) AbortWithMessage(context.screen, FileErrorText());
   WaitForArchiveDisk(context, path, diskNumber);
 
   auto& console = context.screen.console();

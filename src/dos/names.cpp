@@ -46,9 +46,8 @@ bool IsValid83(std::string_view name) {
 }
 
 bool IsDeviceName(std::string_view name) {
-  static constexpr std::array<std::string_view, 22> kDevices = {
-      "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-      "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  static constexpr std::array<std::string_view, 12> kDevices = {
+      "CON", "PRN", "AUX", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
   const std::string stem = UpCase(name.substr(0, name.find('.')));
   return std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end();
 }

@@ -21,8 +21,10 @@ std::optional<std::string> CanonicalDosName(std::string_view component);
 // Strict 8.3: what a directory entry can hold (nothing to truncate).
 bool IsValid83(std::string_view name);
 
-// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, in any case and with any
-// extension: DOS opens the device for these, never a file.
+// The devices of DOS itself: CON, PRN, AUX, NUL, CLOCK$, COM1 to COM4 and
+// LPT1 to LPT3, in any case and with any extension. DOS opens the device
+// for these, never a file. (COM5 or LPT9 are files to DOS; only later
+// systems keep those names too.)
 bool IsDeviceName(std::string_view name);
 
 }  // namespace fi::dos

@@ -37,10 +37,12 @@ TEST(DosNames, TruncatedOrRefusedAsDosDoes) {
 }
 
 TEST(DosNames, DevicesWithAnyExtensionInAnyCase) {
-  for (const char* device : {"CON", "con", "Nul.txt", "PRN.DAT", "AUX", "COM1", "com9.x", "LPT1", "LPT9"}) {
+  for (const char* device :
+       {"CON", "con", "Nul.txt", "PRN.DAT", "AUX", "clock$", "COM1", "com4.x", "LPT1", "LPT3"}) {
     EXPECT_TRUE(IsDeviceName(device)) << device;
   }
-  for (const char* file : {"CONFIG.SYS", "COM", "COM10", "LPT0", "NULL", "XCON", "A.CON", ""}) {
+  for (const char* file : {"CONFIG.SYS", "COM", "COM5", "com9.x", "LPT4", "COM10", "LPT0", "NULL", "XCON",
+                           "A.CON", "CLOCK", ""}) {
     EXPECT_FALSE(IsDeviceName(file)) << file;
   }
 }

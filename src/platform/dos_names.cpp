@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "dos/cp437.hpp"
 #include "dos/names.hpp"
 #include "dos/upper_case.hpp"
 
@@ -103,30 +102,6 @@ bool MatchesFindPattern(std::string_view pattern, std::string_view name) {
     if (p[i] != '?' && p[i] != n[i]) return false;
   }
   return true;
-}
-
-std::optional<std::string> DosNameOfHostName(std::string_view hostName) {
-  if (hostName.empty() || hostName.front() == '.') return std::nullopt;
-  std::string bytes;
-  std::size_t i = 0;
-  while (i < hostName.size()) {
-    const int b = cp437::FromCodePoint(cp437::NextCodePoint(hostName, i));
-    // Control characters and characters the code page lacks cannot be
-    // spelled in a directory entry.
-    if (b < 0x20) return std::nullopt;
-    bytes += static_cast<char>(b);
-  }
-  if (!IsValid83(bytes)) return std::nullopt;
-  return UpperDos(bytes);
-}
-
-std::string HostNameOfDosName(std::string_view dosName) {
-  std::string out;
-  for (char c : dosName) {
-    const auto u = static_cast<unsigned char>(c);
-    out += u < 0x80 ? std::string(1, c) : cp437::EncodeUtf8(cp437::kGlyphs[u]);
-  }
-  return out;
 }
 
 }  // namespace fi::platform

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/host_names.hpp"
 #include "dos/names.hpp"
 #include "dos/upper_case.hpp"
 
@@ -26,6 +27,7 @@ struct DosPath {
 // The name rules and the upper case of DOS itself, which the host layer
 // applies to every name it stores or looks up.
 using dos::CanonicalDosName;
+using dos::IsDeviceName;
 using dos::IsValid83;
 using dos::UpperDos;
 using dos::UpperDosChar;
@@ -54,13 +56,10 @@ struct DosPattern {
 // only names without an extension, "A?.B" also "A.B". Case-insensitive.
 bool MatchesFindPattern(std::string_view pattern, std::string_view name);
 
-// How a host directory entry appears to DOS: its UTF-8 name converted to code
-// page 437 and upper-cased, if it is a valid 8.3 name at all. Host names that
-// do not fit (long names, names with characters outside the code page, and
-// every name beginning with "." - the host's hidden files) are invisible.
-std::optional<std::string> DosNameOfHostName(std::string_view hostName);
-// The host spelling of a name the installer creates.
-std::string HostNameOfDosName(std::string_view dosName);
+// How host directory entries appear to DOS, and the host spelling of a name
+// the installer creates: one mapping for both programs (dos/host_names.hpp).
+using dos::DosNameOfHostName;
+using dos::HostNameOfDosName;
 
 // Splits a path into components and the drive without resolving anything.
 struct SplitPath {

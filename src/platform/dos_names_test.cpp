@@ -42,26 +42,6 @@ TEST(DosNames, FindPatternsMatchTheFcbWay) {
   }
 }
 
-TEST(DosNames, HostNamesVisibleOnlyAsUpperCase83) {
-  struct Case {
-    const char* host;
-    std::optional<std::string> dos;
-  };
-  const Case cases[] = {
-      {"readme.txt", "README.TXT"},
-      {"Setup.Exe", "SETUP.EXE"},
-      {"müll.dat", "MÜLL.DAT"_cp},  // UTF-8 on the host, code page 437 for DOS
-      {"longfilename.txt", std::nullopt},
-      {".git", std::nullopt},
-      {".A", std::nullopt},
-      {"a.tar.gz", std::nullopt},
-      {"snow\xe2\x98\x83.txt", std::nullopt},  // a character the code page lacks
-      {"bad\x01", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DosNameOfHostName(c.host), c.dos) << c.host;
-  EXPECT_EQ(HostNameOfDosName(std::string("MÜLL.DAT"_cp)), "MÜLL.DAT");
-}
-
 TEST(DosNames, PathsResolveAgainstTheDrivesCurrentDirectory) {
   struct Case {
     const char* path;

@@ -211,19 +211,16 @@ const FolderMedium::Listing* FolderMedium::ListingOf(int directory, MediumStatus
   errno = 0;
   while (const dirent* e = ::readdir(dir)) {
     const std::string host = e->d_name;
-    const auto name = DosNameOfHostName(host);
-    if (!name) continue;
+    if (!DosNameOfHostName(host)) continue;
     unsigned char type = e->d_type;
     if (type == DT_UNKNOWN) {
       struct stat entry {};
       if (::fstatat(directory, host.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;
       type = S_ISDIR(entry.st_mode) ? DT_DIR : S_ISREG(entry.st_mode) ? DT_REG : DT_UNKNOWN;
     }
-    if (type != DT_DIR && type != DT_REG) continue;
-    // Two host names that differ only in case look the same to DOS; the
-    // first in name order is the one it sees.
-    auto [it, inserted] = listing.entries.try_emplace(*name, HostEntry{host, type == DT_DIR});
-    if (!inserted && host < it->second.hostName) it->second = HostEntry{host, type == DT_DIR};
+    // A link or a FIFO is not there for DOS, so it is no twin either: a
+    // link "GONE.TXT" beside the file "gone.txt" leaves that file visible.
+    if (type == DT_DIR || type == DT_REG) listing.entries.Add(host, type == DT_DIR);
     errno = 0;
   }
   const int readError = errno;
@@ -235,17 +232,27 @@ const FolderMedium::Listing* FolderMedium::ListingOf(int directory, MediumStatus
   return &(listings_[key] = std::move(listing));
 }
 
-void FolderMedium::Changed(int directory, const std::string& dosName, const HostEntry* entry) {
+std::optional<FolderMedium::HostEntry> FolderMedium::Listing::Find(std::string_view dosName) const {
+  const auto found = entries.Find(dosName);
+  if (!found) return std::nullopt;
+  return HostEntry{found->hostName, found->info};
+}
+
+FolderMedium::Listing* FolderMedium::KeptListing(int directory) {
   struct stat st {};
-  if (::fstat(directory, &st) != 0) return;
+  if (::fstat(directory, &st) != 0) return nullptr;
   const auto found = listings_.find(DirectoryKey{st.st_dev, st.st_ino});
-  if (found == listings_.end()) return;
-  if (entry != nullptr) {
-    found->second.entries[dosName] = *entry;
-  } else {
-    found->second.entries.erase(dosName);
-  }
+  if (found == listings_.end()) return nullptr;
   found->second.modified = st.st_mtim;
+  return &found->second;
+}
+
+void FolderMedium::Added(int directory, const HostEntry& entry) {
+  if (auto* listing = KeptListing(directory)) listing->entries.Add(entry.hostName, entry.directory);
+}
+
+void FolderMedium::Removed(int directory, const std::string& hostName) {
+  if (auto* listing = KeptListing(directory)) listing->entries.Remove(hostName);
 }
 
 MediumResult<UniqueFd> FolderMedium::OpenDirectory(const MediumPath& directory) {
@@ -256,10 +263,9 @@ MediumResult<UniqueFd> FolderMedium::OpenDirectory(const MediumPath& directory) 
     MediumStatus status;
     const auto* listing = ListingOf(here.get(), status);
     if (listing == nullptr) return {{}, status};
-    const auto found = listing->entries.find(UpperDos(component));
-    if (found == listing->entries.end() || !found->second.directory)
-      return {{}, MediumStatus::Error(kPathNotFound)};
-    UniqueFd next(::openat(here.get(), found->second.hostName.c_str(), kDirectoryFlags));
+    const auto found = listing->Find(component);
+    if (!found || !found->directory) return {{}, MediumStatus::Error(kPathNotFound)};
+    UniqueFd next(::openat(here.get(), found->hostName.c_str(), kDirectoryFlags));
     // Gone or replaced (by a symbolic link, say) since it was listed.
     if (!next.valid()) return {{}, Errno(false, kPathNotFound)};
     here = std::move(next);
@@ -276,8 +282,7 @@ MediumResult<FolderMedium::Parent> FolderMedium::ParentOf(const MediumPath& path
   MediumStatus status;
   const auto* listing = ListingOf(directory.value.get(), status);
   if (listing == nullptr) return {{}, status};
-  if (const auto found = listing->entries.find(parent.dosName); found != listing->entries.end())
-    parent.entry = found->second;
+  parent.entry = listing->Find(parent.dosName);
   parent.directory = std::move(directory.value);
   return {std::move(parent), {}};
 }
@@ -290,12 +295,12 @@ MediumResult<std::vector<MediumEntry>> FolderMedium::List(const MediumPath& dire
   if (listing == nullptr) return {{}, status};
   std::vector<MediumEntry> entries;
   entries.reserve(listing->entries.size());
-  for (const auto& [name, host] : listing->entries) {
+  listing->entries.ForEach([&](const std::string& name, const auto& host) {
     struct stat st {};
-    if (::fstatat(opened.value.get(), host.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode) != host.directory || (!host.directory && !S_ISREG(st.st_mode))) continue;
+    if (::fstatat(opened.value.get(), host.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (S_ISDIR(st.st_mode) != host.info || (!host.info && !S_ISREG(st.st_mode))) return;
     entries.push_back(EntryOf(name, st));
-  }
+  });
   return {std::move(entries), {}};
 }
 
@@ -350,13 +355,13 @@ MediumResult<std::unique_ptr<MediumFile>> FolderMedium::Create(const MediumPath&
   } else {
     // A new name. O_EXCL: whatever stands there already is invisible to DOS
     // (a symbolic link, a FIFO) and is neither replaced nor written through.
-    const std::string host = HostNameOfDosName(path.back());
-    fd =
-        UniqueFd(::openat(directory, host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    const auto host = HostNameOfDosName(path.back());
+    if (!host) return {nullptr, MediumStatus::Error(kAccessDenied)};
+    fd = UniqueFd(
+        ::openat(directory, host->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.valid()) return {nullptr, Errno(true, kPathNotFound)};
     if (::fstat(fd.get(), &st) != 0) st = {};
-    const HostEntry made{host, false};
-    Changed(directory, parent.value.dosName, &made);
+    Added(directory, {*host, false});
   }
   // The handle stays writable, as under DOS; only later opens are refused.
   if ((attributes & kAttrReadOnly) != 0) ::fchmod(fd.get(), 0444);
@@ -367,10 +372,10 @@ MediumStatus FolderMedium::MakeDirectory(const MediumPath& path) {
   auto parent = ParentOf(path);
   if (!parent.ok()) return parent.status;
   if (parent.value.entry) return MediumStatus::Error(kAccessDenied);
-  const std::string host = HostNameOfDosName(path.back());
-  if (::mkdirat(parent.value.directory.get(), host.c_str(), 0777) != 0) return Errno(true, kPathNotFound);
-  const HostEntry made{host, true};
-  Changed(parent.value.directory.get(), parent.value.dosName, &made);
+  const auto host = HostNameOfDosName(path.back());
+  if (!host) return MediumStatus::Error(kAccessDenied);
+  if (::mkdirat(parent.value.directory.get(), host->c_str(), 0777) != 0) return Errno(true, kPathNotFound);
+  Added(parent.value.directory.get(), {*host, true});
   return {};
 }
 
@@ -386,7 +391,7 @@ MediumStatus FolderMedium::Delete(const MediumPath& path) {
   // DOS refuses to delete a directory or a read-only file, whoever asks.
   if (!S_ISREG(st.st_mode) || HostReadOnly(st)) return MediumStatus::Error(kAccessDenied);
   if (::unlinkat(directory, entry->hostName.c_str(), 0) != 0) return Errno(true, kFileNotFound);
-  Changed(directory, parent.value.dosName, nullptr);
+  Removed(directory, entry->hostName);
   return {};
 }
 
@@ -408,15 +413,13 @@ fs::path FolderMedium::HostPath(const MediumPath& path) {
   fs::path host = folder_;
   UniqueFd here(root_.valid() ? ::openat(root_.get(), ".", kDirectoryFlags) : -1);
   for (const auto& component : path) {
-    std::string name = HostNameOfDosName(component);
+    std::string name = HostNameOfDosName(component).value_or(component);
     MediumStatus status;
     const Listing* listing = here.valid() ? ListingOf(here.get(), status) : nullptr;
-    const auto found = listing != nullptr ? listing->entries.find(UpperDos(component))
-                                          : std::map<std::string, HostEntry>::const_iterator{};
-    if (listing != nullptr && found != listing->entries.end()) {
-      name = found->second.hostName;
-      here = found->second.directory ? UniqueFd(::openat(here.get(), name.c_str(), kDirectoryFlags))
-                                     : UniqueFd();
+    const auto found = listing != nullptr ? listing->Find(component) : std::nullopt;
+    if (found) {
+      name = found->hostName;
+      here = found->directory ? UniqueFd(::openat(here.get(), name.c_str(), kDirectoryFlags)) : UniqueFd();
     } else {
       here.Reset();
     }
@@ -516,7 +519,7 @@ MediumStatus FolderMedium::RemoveDirectory(const MediumPath& path) {
     if (errno == ENOTEMPTY || errno == EEXIST) return MediumStatus::Error(kAccessDenied);
     return Errno(true, kPathNotFound);
   }
-  Changed(directory, parent.value.dosName, nullptr);
+  Removed(directory, entry->hostName);
   return {};
 }
 

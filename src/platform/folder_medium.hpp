@@ -12,6 +12,10 @@
 // of them stands. The folder itself may be reached through a symbolic link:
 // its path is resolved once, when the medium is made.
 //
+// Names go by the one mapping of dos/host_names.hpp; of host names that
+// differ only in case, every service touches the first in byte order, and a
+// delete leaves the name to the next.
+//
 // Lookups ignore case, so finding a name means reading the directory. Each
 // directory's listing is read once and kept, keyed by the directory's host
 // identity and checked against its modification time at every use; what
@@ -26,11 +30,13 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "dos/host_names.hpp"
 #include "platform/medium.hpp"
 
 namespace fi::platform {
@@ -119,18 +125,23 @@ class FolderMedium final : public Medium {
     std::string hostName;
     bool directory = false;
   };
-  // One directory as DOS sees it: DOS name -> host entry.
+  // One directory as DOS sees it: its regular files and directories under
+  // their DOS names (the info: whether it is a directory), twins resolved.
   struct Listing {
     struct timespec modified {};
-    std::map<std::string, HostEntry> entries;
+    dos::HostDirectory<bool> entries;
+    [[nodiscard]] std::optional<HostEntry> Find(std::string_view dosName) const;
   };
   using DirectoryKey = std::pair<dev_t, ino_t>;
 
   // The listing of an open directory, read now or kept; nullptr (and the
   // status) when it cannot be read.
   const Listing* ListingOf(int directory, MediumStatus& status);
-  // Records a change this medium made in the directory.
-  void Changed(int directory, const std::string& dosName, const HostEntry* entry);
+  // Records a change this medium made in the directory: an entry made, or
+  // one removed (after which its DOS name means its next twin, if any).
+  void Added(int directory, const HostEntry& entry);
+  void Removed(int directory, const std::string& hostName);
+  Listing* KeptListing(int directory);
   // The directory of path's last component, open, and that component's
   // entry if it is there.
   struct Parent {

@@ -140,6 +140,49 @@ TEST_F(FolderMediumTest, TheListingFollowsChangesFromBothSides) {
   EXPECT_EQ(medium.Present().critical, kCriticalNotReady);
 }
 
+TEST_F(FolderMediumTest, OfCaseTwinsEveryServiceTouchesTheFirstInByteOrder) {
+  // "Twin.Txt" < "twin.txt" in byte order; the link "TWIN.TXT" is not there
+  // for DOS and so no twin.
+  WriteHostFile(disk_ / "twin.txt", "second");
+  WriteHostFile(disk_ / "Twin.Txt", "first!");
+  fs::create_symlink(outside_ / "SECRET.TXT", disk_ / "TWIN.TXT");
+  FolderMedium medium(disk_);
+  ASSERT_TRUE(medium.Present().ok());
+  auto contents = [&](const MediumPath& path) {
+    auto file = medium.Open(path, OpenMode::kRead);
+    if (!file.ok()) return std::string("(not there)");
+    std::string text(64, '\0');
+    const auto got =
+        file.value->ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    text.resize(got.value);
+    return text;
+  };
+
+  EXPECT_EQ(Names(medium, {}), (std::vector<std::string>{"GAME.DAT", "SUB", "TWIN.TXT"}));
+  EXPECT_EQ(medium.Stat({"twin.txt"}).value.size, 6u);
+  EXPECT_EQ(contents({"TWIN.TXT"}), "first!");
+  {
+    auto created = medium.Create({"TWIN.TXT"}, 0);
+    ASSERT_TRUE(created.ok());
+    const std::string text = "new";
+    created.value->WriteAt(0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+  EXPECT_EQ(ReadHostFile(disk_ / "Twin.Txt"), "new");
+  EXPECT_EQ(ReadHostFile(disk_ / "twin.txt"), "second");
+  // A delete takes the first; the name then means the next, at once and
+  // after the listing is read again alike.
+  ASSERT_TRUE(medium.Delete({"TWIN.TXT"}).ok());
+  EXPECT_FALSE(fs::exists(disk_ / "Twin.Txt"));
+  EXPECT_EQ(contents({"TWIN.TXT"}), "second");
+  medium.DiskChanged();
+  EXPECT_EQ(contents({"TWIN.TXT"}), "second");
+  ASSERT_TRUE(medium.Delete({"TWIN.TXT"}).ok());
+  EXPECT_EQ(Names(medium, {}), (std::vector<std::string>{"GAME.DAT", "SUB"}));
+  EXPECT_EQ(medium.Delete({"TWIN.TXT"}).error, kFileNotFound);
+  EXPECT_TRUE(fs::is_symlink(disk_ / "TWIN.TXT"));
+  EXPECT_EQ(ReadHostFile(outside_ / "SECRET.TXT"), "secret");
+}
+
 TEST_F(FolderMediumTest, CreatingAFileThatIsOpenIsASharingViolation) {
   HostDosConfig config;
   config.drives.Add(0, disk_);

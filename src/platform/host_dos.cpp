@@ -39,13 +39,13 @@ std::vector<std::string> SplitTail(const std::string& tail) {
   std::string word;
   for (char c : tail) {
     if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(HostNameOfDosName(word));
+      if (!word.empty()) words.push_back(dos::HostSpelling(word));
       word.clear();
     } else {
       word += c;
     }
   }
-  if (!word.empty()) words.push_back(HostNameOfDosName(word));
+  if (!word.empty()) words.push_back(dos::HostSpelling(word));
   return words;
 }
 
@@ -56,6 +56,11 @@ bool IsPosixShell(const fs::path& program) {
                                                               "mksh", "zsh",  "busybox", "ash"};
   const auto base = program.filename().string();
   return std::find(kShells.begin(), kShells.end(), base) != kShells.end();
+}
+
+template <class It>
+bool AnyDeviceName(It first, It last) {
+  return std::any_of(first, last, [](const std::string& c) { return IsDeviceName(c); });
 }
 
 MediumPath Upper(MediumPath components) {
@@ -137,7 +142,11 @@ std::optional<HostDos::Resolved> HostDos::Resolve(const std::string& dosPath) {
   const auto parsed =
       ParseDosPath(dosPath, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
   if (!parsed || drives_[parsed->drive].set.empty()) return std::nullopt;
-  return Resolved{parsed->drive, parsed->components, parsed->trailingSeparator};
+  const auto& parts = parsed->components;
+  // A device is no directory: a path through one is not found.
+  if (!parts.empty() && AnyDeviceName(parts.begin(), parts.end() - 1)) return std::nullopt;
+  const bool device = !parts.empty() && IsDeviceName(parts.back());
+  return Resolved{parsed->drive, parts, parsed->trailingSeparator, device};
 }
 
 void HostDos::Insert(std::uint8_t drive, std::size_t medium) {
@@ -223,7 +232,7 @@ DosResult<std::string> HostDos::CurrentDirectory(std::uint8_t drive) {
 
 std::uint16_t HostDos::ChangeDirectory(const std::string& path) {
   const auto at = Resolve(path);
-  if (!at) return kPathNotFound;
+  if (!at || at->device) return kPathNotFound;
   return RunOnDisk(at->drive, [&](Medium& medium) -> Outcome {
     if (!at->components.empty()) {
       const auto entry = medium.Stat(at->components);
@@ -238,7 +247,7 @@ std::uint16_t HostDos::ChangeDirectory(const std::string& path) {
 std::uint16_t HostDos::MakeDirectory(const std::string& path) {
   const auto at = Resolve(path);
   if (!at) return kPathNotFound;
-  if (at->components.empty()) return kAccessDenied;  // the root is there already
+  if (at->components.empty() || at->device) return kAccessDenied;  // the root is there already
   const auto error = RunOnDisk(
       at->drive, [&](Medium& medium) { return OutcomeOf(medium.MakeDirectory(at->components), true); });
   if (error == kOk && events_ != nullptr) events_->DirectoryMade(PlaceOf(at->drive, at->components));
@@ -249,6 +258,7 @@ std::uint16_t HostDos::DeleteFile(const std::string& path) {
   const auto at = Resolve(path);
   if (!at) return kPathNotFound;
   if (at->components.empty() || at->trailingSeparator) return kFileNotFound;
+  if (at->device) return kAccessDenied;
   const auto error =
       RunOnDisk(at->drive, [&](Medium& medium) { return OutcomeOf(medium.Delete(at->components), true); });
   if (error == kOk && events_ != nullptr) events_->FileDeleted(PlaceOf(at->drive, at->components));
@@ -272,7 +282,9 @@ std::uint16_t HostDos::FindFirst(const std::string& pattern, std::uint8_t attrib
   data = FindData{};
   const auto parsed =
       ParseDosPattern(pattern, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || drives_[parsed->directory.drive].set.empty()) return kPathNotFound;
+  if (!parsed || drives_[parsed->directory.drive].set.empty() ||
+      AnyDeviceName(parsed->directory.components.begin(), parsed->directory.components.end()))
+    return kPathNotFound;
   const auto drive = parsed->directory.drive;
   const auto& directory = parsed->directory.components;
   std::vector<FindData> hits;
@@ -284,7 +296,9 @@ std::uint16_t HostDos::FindFirst(const std::string& pattern, std::uint8_t attrib
     // directory entries only when the mask asks for them.
     const std::uint8_t exclusive = kAttrHidden | kAttrSystem | kAttrDirectory;
     auto add = [&](const MediumEntry& entry) {
-      if ((entry.attribute & exclusive & ~attributes) != 0 ||
+      // An entry under a device's name (a disk image may hold one) is
+      // nothing DOS could open: the name reaches the device.
+      if ((entry.attribute & exclusive & ~attributes) != 0 || IsDeviceName(entry.name) ||
           !MatchesFindPattern(parsed->pattern, entry.name))
         return;
       FindData hit;
@@ -347,6 +361,7 @@ DosResult<std::uint16_t> HostDos::Open(const std::string& path, OpenMode mode) {
   const auto at = Resolve(path);
   if (!at) return {0, kPathNotFound};
   if (at->components.empty() || at->trailingSeparator) return {0, kFileNotFound};
+  if (at->device) return {0, kAccessDenied};
   const auto dosName = UpperDos(at->components.back());
   const bool writing = mode != OpenMode::kRead;
   std::unique_ptr<MediumFile> file;
@@ -371,6 +386,7 @@ DosResult<std::uint16_t> HostDos::Create(const std::string& path, std::uint8_t a
   const auto at = Resolve(path);
   if (!at) return {0, kPathNotFound};
   if (at->components.empty() || at->trailingSeparator) return {0, kPathNotFound};
+  if (at->device) return {0, kAccessDenied};
   const auto dosName = UpperDos(at->components.back());
   std::unique_ptr<MediumFile> file;
   bool replaced = false;
@@ -519,7 +535,7 @@ std::uint16_t HostDos::BuildCommand(const std::string& program, const std::strin
     // "/C cmd args" to COMMAND.COM is "-c 'cmd args'" to a POSIX shell.
     const auto rest = tail.find_first_not_of(' ', start + 2);
     command.args.emplace_back("-c");
-    command.args.push_back(rest == std::string::npos ? std::string{} : HostNameOfDosName(tail.substr(rest)));
+    command.args.push_back(rest == std::string::npos ? std::string{} : dos::HostSpelling(tail.substr(rest)));
   } else {
     for (auto& w : SplitTail(tail)) command.args.push_back(std::move(w));
   }

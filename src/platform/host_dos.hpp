@@ -143,6 +143,10 @@ class HostDos : public Dos {
     std::uint8_t drive = 0;
     MediumPath components;
     bool trailingSeparator = false;
+    // The last component is a device name (CON, NUL.TXT): DOS keeps the
+    // name for the device, so no file or directory is made, opened or
+    // deleted under it (access denied).
+    bool device = false;
   };
   // What one attempt of an operation came to: a DOS error code, or a
   // critical error for the handler.

@@ -153,6 +153,30 @@ TEST_F(HostDosTest, OnlyValid83HostNamesAreVisible) {
   EXPECT_TRUE(fs::exists(target_ / ".hidden"));
 }
 
+TEST_F(HostDosTest, DeviceNamesNameNoFile) {
+  // A host file under a device's name is not there for DOS, and no service
+  // makes, opens or deletes one: DOS would have reached the device.
+  WriteHostFile(target_ / "nul.txt", "n");
+  WriteHostFile(target_ / "GAME.DAT", "g");
+  fs::create_directories(target_ / "con");
+  HostDos dos(Config());
+  EXPECT_EQ(FindAll(dos, "C:\\*.*", 0x16), std::vector<std::string>{"GAME.DAT"});
+  EXPECT_EQ(FindAll(dos, "C:\\NUL.TXT", 0x16), std::vector<std::string>{});
+  for (const char* device : {"C:\\NUL.TXT", "CON", "prn", "AUX.DAT", "CLOCK$", "COM4", "LPT1.X"}) {
+    SCOPED_TRACE(device);
+    EXPECT_EQ(dos.Open(device, OpenMode::kRead).error, kAccessDenied);
+    EXPECT_EQ(dos.Create(device, 0).error, kAccessDenied);
+    EXPECT_EQ(dos.DeleteFile(device), kAccessDenied);
+    EXPECT_EQ(dos.MakeDirectory(device), kAccessDenied);
+    EXPECT_EQ(dos.ChangeDirectory(device), kPathNotFound);
+  }
+  EXPECT_EQ(dos.Create("CON\\X.TXT", 0).error, kPathNotFound);
+  EXPECT_EQ(ReadHostFile(target_ / "nul.txt"), "n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(target_), fs::directory_iterator()), 3);
+  // COM5 was a file to DOS.
+  EXPECT_TRUE(dos.Create("COM5.DAT", 0).ok());
+}
+
 TEST_F(HostDosTest, CurrentDirectoryPerDrive) {
   fs::create_directories(target_ / "games" / "old");
   fs::create_directories(disk1_ / "setup");

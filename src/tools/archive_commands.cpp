@@ -11,7 +11,8 @@
 
 #include "dos/cp437.hpp"
 #include "dos/dates.hpp"
-#include "dos/upper_case.hpp"
+#include "dos/host_names.hpp"
+#include "dos/names.hpp"
 #include "tools/archive_probe.hpp"
 #include "tools/commands.hpp"
 #include "tools/disk_media.hpp"
@@ -213,20 +214,35 @@ class MemberProgress final : public unpack::ExtractObserver {
   bool done_ = false;
 };
 
-// The extract folder as DOS sees it: names without case, so a member A.TXT
-// meets the host's a.txt as the installer would, and is written over it
-// rather than beside it.
+// The extract folder as the installer sees it (dos/host_names.hpp): a
+// member lands on the file its DOS name means there (A.TXT on the host's
+// a.txt, written over rather than beside it; of twins, the first in byte
+// order), or else under its own host spelling, LONGFILENAME.TXT as
+// LONGFILE.TXT and "\x8eRGER.TXT" as "ÄRGER.TXT".
 class TargetFolder {
  public:
   explicit TargetFolder(const fs::path& folder) : folder_(folder) {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) Add(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      // A link, FIFO or device is not there for DOS, so it is no twin.
+      const auto status = entry.symlink_status(ec);
+      if (fs::is_regular_file(status) || fs::is_directory(status)) Add(entry.path().filename().string());
+    }
   }
-  // The host name of what stands at the member's name, if anything does.
+  // The host name the member lands on; nullopt for a name that no DOS file
+  // can bear.
+  [[nodiscard]] std::optional<std::string> Target(const std::string& member) const {
+    auto host = dos::HostNameOfDosName(member);
+    if (!host) return std::nullopt;
+    if (const auto meant = names_.Find(*dos::CanonicalDosName(member))) return meant->hostName;
+    return host;
+  }
+  // The host name of what stands where the member lands, if anything does.
   [[nodiscard]] std::optional<std::string> Existing(const std::string& member) const {
-    const auto it = names_.find(dos::UpCase(member));
-    if (it == names_.end()) return std::nullopt;
-    return it->second;
+    auto host = Target(member);
+    struct stat st {};
+    if (!host || lstat((folder_ / *host).c_str(), &st) != 0) return std::nullopt;
+    return host;
   }
   // A symbolic link, FIFO, socket or device is never written over: it is
   // nothing the installer could see or write.
@@ -234,13 +250,22 @@ class TargetFolder {
     struct stat st {};
     return lstat((folder_ / hostName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
-  void Add(const std::string& hostName) { names_.emplace(dos::UpCase(hostName), hostName); }
+  void Add(const std::string& hostName) { names_.Add(hostName, true); }
   [[nodiscard]] const fs::path& path() const { return folder_; }
 
  private:
   fs::path folder_;
-  std::map<std::string, std::string> names_;  // upper case -> host name
+  dos::HostDirectory<bool> names_;
 };
+
+// Why the installer stops at a member's name, if it does: it makes no file
+// of a name DOS refuses or of a device's name ("Datei Fehler").
+std::optional<std::string> NameRefusal(const std::string& name) {
+  if (dos::HostNameOfDosName(name)) return std::nullopt;
+  const std::string why =
+      dos::CanonicalDosName(name) ? "the name of a DOS device, never a file" : "no DOS file name";
+  return why + "; the installer stops at it with \"Datei Fehler\"";
+}
 
 // Extract: each member under a temporary name in the folder, renamed onto
 // its own name once its CRC matched. A member that fails leaves nothing
@@ -316,12 +341,16 @@ class ExtractFiles::File final : public unpack::OutputFile {
 std::unique_ptr<unpack::OutputFile> ExtractFiles::Create(const std::string& storedName) {
   removed_ = false;
   hostError_.clear();
-  const std::string hostName = folder_.Existing(storedName).value_or(storedName);
-  if (folder_.Existing(storedName) && !folder_.Replaceable(hostName)) {
-    hostError_ = hostName + " is not a regular file and is not replaced";
+  const auto hostName = folder_.Target(storedName);
+  if (!hostName) {
+    hostError_ = *NameRefusal(storedName);
     return nullptr;
   }
-  auto file = std::make_unique<File>(*this, hostName);
+  if (folder_.Existing(storedName) && !folder_.Replaceable(*hostName)) {
+    hostError_ = *hostName + " is not a regular file and is not replaced";
+    return nullptr;
+  }
+  auto file = std::make_unique<File>(*this, *hostName);
   if (!file->ok()) {
     hostError_ = file->error();
     return nullptr;
@@ -488,17 +517,27 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
       walk.Skip();
       continue;
     }
+    if (const auto refusal = NameRefusal(h.name)) {
+      ++failed;
+      Error(io.err, archive) << Shown(h.name) << ": not extracted: " << *refusal << "\n";
+      walk.Skip();
+      continue;
+    }
     if (o.skipExisting && target.Existing(h.name)) {
       if (!o.quiet) io.out << Shown(h.name) << "  skipped: exists\n";
       walk.Skip();
       continue;
     }
+    const std::string hostName = target.Target(h.name).value_or(std::string{});
     progress.Begin(h.name);
     const Status status = walk.Extract(files, progress, false);
     line.Clear();
     if (status == Status::kOk && files.hostError().empty()) {
       ++extracted;
-      if (!o.quiet) io.out << Shown(h.name) << "  extracted, CRC OK\n";
+      if (!o.quiet) {
+        io.out << Shown(h.name) << "  extracted"
+               << (hostName == dos::HostSpelling(h.name) ? "" : " as " + hostName) << ", CRC OK\n";
+      }
       continue;
     }
     ++failed;

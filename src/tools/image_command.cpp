@@ -54,9 +54,10 @@ class Collector {
       } else if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
         refused_.push_back(entry.path().string() + ": neither a file nor a folder");
       } else if (!name) {
-        refused_.push_back(entry.path().string() + ": no 8.3 name");
-      } else if (dos::IsDeviceName(*name)) {
-        refused_.push_back(entry.path().string() + ": the name of a DOS device, which DOS opens instead");
+        refused_.push_back(entry.path().string() +
+                           (dos::IsDeviceName(hostName)
+                                ? ": the name of a DOS device, which DOS opens instead"
+                                : ": no 8.3 name"));
       } else if (const auto [it, fresh] = byName.emplace(*name, entry.path()); !fresh) {
         refused_.push_back(entry.path().string() + ": the same DOS name as " + it->second.string());
       }
