@@ -10,7 +10,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd) work=$2 runs=$3
 installer=$build/src/driver/floppy-install
-cmake --build "$build" --target floppy-install >/dev/null 2>&1 || true
+pak=$build/src/tools/floppy-pak
+cmake --build "$build" --target floppy-install floppy-pak >/dev/null 2>&1 || true
 if [ ! -x "$installer" ]; then
   echo "Copying: floppy-install is not built yet; skipped."
   exit 0
@@ -33,7 +34,8 @@ for n in "${counts[@]}"; do
       printf '%s\n' "$menu:" "Auswahl $menu" "Standard" "Die einzige Wahl." "~" "°"
     done
     printf '%s\n' "DFREE:" "A 0" "°" "MFREE:" "A 0" "°" "DISK:" "%C A 1 *.*" "°"
-  } | iconv -f UTF-8 -t CP437 | sed 's/$/\r/' >"$disk/INSTALL.CFG"
+  } >"$work/copy-$n/INSTALL.txt"
+  "$pak" encode-script "$work/copy-$n/INSTALL.txt" "$disk/INSTALL.CFG"
 done
 
 copy_once() {

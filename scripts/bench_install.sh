@@ -26,7 +26,8 @@ corpus=$work/corpus
 (cd "$corpus" && "$pak" create -q "$dist/disk3/TEIL3.PAK" -m implode-8k-lit PICS1.PIC PICS2.PIC MUSIC.CMP)
 
 # The smallest script that installs: six menus of one entry, no space or
-# memory needs, one archive per disk. Code page 437 text with CR LF lines.
+# memory needs, one archive per disk, turned into code page 437 with CR LF
+# lines by encode-script.
 {
   printf '%s\n' "Benchmark" "BENCH"
   for menu in GR SND KEY JOY MOUSE XMEM; do
@@ -34,7 +35,8 @@ corpus=$work/corpus
   done
   printf '%s\n' "DFREE:" "A 0" "°" "MFREE:" "A 0" "°"
   printf '%s\n' "DISK:" "%P A 1 TEIL1" "%P A 2 TEIL2" "%P A 3 TEIL3" "°"
-} | iconv -f UTF-8 -t CP437 | sed 's/$/\r/' >"$dist/disk1/INSTALL.CFG"
+} >"$dist/INSTALL.txt"
+"$pak" encode-script "$dist/INSTALL.txt" "$dist/disk1/INSTALL.CFG"
 
 keys=""
 for ((i = 0; i < 40; i++)); do keys+="<Enter>"; done

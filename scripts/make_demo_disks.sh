@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the two disks of the demo distribution from examples/demo:
-# texts are turned into code page 437 with CR LF line ends, as DOS keeps
-# them, and the archives are packed with floppy-pak from their sources.
+# Builds the two disks of the demo distribution from examples/demo, as an
+# author builds a distribution: floppy-pak encode-script turns the texts into
+# code page 437 with CR LF line ends, as DOS keeps them, floppy-pak create
+# packs the archives from their sources, and check-script checks the result.
 # usage: make_demo_disks.sh SOURCE_DIR OUTPUT_DIR FLOPPY_PAK
 set -euo pipefail
 src=$1 out=$2 pak=$3
@@ -9,7 +10,7 @@ rm -rf "$out.tmp"
 mkdir -p "$out.tmp/disk1" "$out.tmp/disk2" "$out.tmp/archives"
 
 dos_text() {  # UTF-8 with LF in, code page 437 with CR LF out
-  iconv -f UTF-8 -t CP437 "$1" | sed 's/$/\r/' >"$2"
+  "$pak" encode-script "$1" "$2"
 }
 
 dos_text "$src/INSTALL.CFG.txt" "$out.tmp/disk1/INSTALL.CFG"
@@ -24,5 +25,7 @@ done
 "$pak" create -q "$out.tmp/disk1/DATEN.PAK" -m implode "$out.tmp/archives/daten"/*
 "$pak" create -q "$out.tmp/disk2/GRAFIK.PAK" -m shrink "$out.tmp/archives/grafik"/*
 "$pak" create -q "$out.tmp/disk2/MUSIK.PAK" -m reduce3 "$out.tmp/archives/musik"/*
-rm -rf "$out.tmp/archives" "$out"
+rm -rf "$out.tmp/archives"
+"$pak" check-script -q --strict "$out.tmp/disk1" --disk "$out.tmp/disk2"
+rm -rf "$out"
 mv "$out.tmp" "$out"

@@ -123,22 +123,25 @@ class MemberNames final : public unpack::ExtractObserver {
   std::vector<std::string> names;
 };
 
-// The folders below the target directory as the DISK: lines leave them: the
-// current one and those made so far. Unknown once a program has run (it may
-// make any) or the current folder has left the target directory.
-struct Folders {
+// What the DISK: lines leave behind along one walk: the folders below the
+// target directory, the current one and those made so far, unknown once a
+// program has run (it may make any) or the current folder has left the
+// target directory; and the disk in the source drive, the first at the
+// start, then the one the installer last asked for.
+struct WalkState {
   bool known = true;
   std::vector<std::string> current;
   std::set<std::vector<std::string>> made{{}};
+  std::optional<std::size_t> disk = 0;  // 0 the first; unknown in the both-ways walk
 };
 
 enum class Place { kInside, kUnknown, kNoDosName };
 
 // A DOS path as seen from the current folder; kUnknown where it leaves the
 // target directory, whose place the checker does not know.
-std::pair<Place, std::vector<std::string>> Locate(const Folders& folders, const platform::SplitPath& path) {
-  if (!folders.known || path.drive || path.absolute) return {Place::kUnknown, {}};
-  std::vector<std::string> folder = folders.current;
+std::pair<Place, std::vector<std::string>> Locate(const WalkState& state, const platform::SplitPath& path) {
+  if (!state.known || path.drive || path.absolute) return {Place::kUnknown, {}};
+  std::vector<std::string> folder = state.current;
   for (const auto& part : path.parts) {
     if (part == ".") continue;
     if (part == "..") {
@@ -225,12 +228,11 @@ class Checker {
       ++column;
     }
     const std::string convert = "; floppy-pak encode-script converts it. The rest is checked as converted";
-    const std::string oneLine =
-        "the installer reads the whole file as one line, the title, and finds no sections";
+    const std::string oneLine = "takes the whole file for one line, the title, and finds no sections";
     if (utf8 && lfOnly) {
       Error(line, column,
-            "the file is UTF-8 with LF line ends; the installer reads code page 437 with CR LF: " + oneLine +
-                convert);
+            "the file is UTF-8 with LF line ends, and the installer reads code page 437 with CR LF: it " +
+                oneLine + convert);
     } else if (utf8) {
       std::size_t at = 0;
       while (static_cast<unsigned char>(text[at]) < 0x80) ++at;
@@ -242,7 +244,8 @@ class Checker {
                 Quote(character) + " and no \"°\" line ends a section" + convert);
     } else {
       Error(line, column,
-            "the lines end with LF alone; DOS ends a line at CR (CR LF), so " + oneLine + convert);
+            "the lines end with LF alone, and DOS ends a line at CR (CR LF): the installer " + oneLine +
+                convert);
     }
 
     if (!utf8) {
@@ -734,7 +737,7 @@ class Checker {
   // What the installer makes of each member of an archive that a P line
   // unpacks into the current folder.
   void CheckMembers(std::size_t line, std::size_t column, const std::string& dosName, const Archive& archive,
-                    const Folders& folders) {
+                    const WalkState& state) {
     for (const std::string& member : archive.members) {
       const std::string of = "the member " + Quote(member) + " of " + Quote(dosName);
       // The installer asks the name test with its own current folder, which
@@ -774,12 +777,12 @@ class Checker {
       if (split->parts.size() == 1 && !split->absolute && !split->drive) continue;
       platform::SplitPath folder = *split;
       folder.parts.pop_back();
-      const auto [place, at] = Locate(folders, folder);
+      const auto [place, at] = Locate(state, folder);
       if (place == Place::kNoDosName) {
         Error(line, column,
               of + " has a folder part DOS refuses; the installer cannot create it and stops with \"Datei "
                    "Fehler\"");
-      } else if (place == Place::kInside && folders.made.count(at) == 0) {
+      } else if (place == Place::kInside && state.made.count(at) == 0) {
         Error(line, column,
               of + " goes into the folder " + Quote(FolderText(at)) +
                   " of the target directory, which no %M line before it makes; the installer stops with "
@@ -788,47 +791,76 @@ class Checker {
     }
   }
 
+  // The disk a C or P line finds its file on. The installer looks in the
+  // source drive first, and while the file is not there asks for the disk
+  // the line names, the disk of that number in the order given. A file on
+  // another disk is found only if that disk happens to be in the drive.
+  void FollowDisk(std::size_t k, std::size_t column, const script::DiskLine& line, const std::string& name,
+                  WalkState& state) {
+    if (!state.disk) return;
+    std::set<std::size_t> holding;
+    for (const Found& f : FindOnDisks(name)) holding.insert(f.disk);
+    if (holding.empty() || holding.count(*state.disk) != 0) return;
+    const char digit = line.diskNumber;
+    if (digit < '1' || digit > '9' || static_cast<std::size_t>(digit - '0') > disks_.size()) {
+      state.disk.reset();  // whichever disk the user puts in
+      return;
+    }
+    state.disk = static_cast<std::size_t>(digit - '1');
+    if (holding.count(*state.disk) != 0) return;
+    const std::size_t on = *holding.begin();
+    Error(FileLine(k), column,
+          Quote(name) + " is on disk " + std::to_string(on + 1) + " (" + disks_[on].name + "), not on disk " +
+              std::string(1, digit) + " (" + disks_[*state.disk].name +
+              "), which the line asks for; the installer asks for disk " + std::string(1, digit) +
+              " for ever");
+  }
+
   // What a carried-out command does to the folders, and what the P lines
   // unpack into them.
-  void Follow(std::size_t k, const script::DiskLine& line, Folders& folders) {
+  void Follow(std::size_t k, const script::DiskLine& line, WalkState& state) {
     const std::size_t argumentColumn = kDiskConditionColumn + line.condition.size() + 1;
     const auto path = platform::SplitDosPath(line.argument);
     switch (line.letter) {
       case 'M': {
         if (!path || path->parts.empty()) break;
-        const auto [place, at] = Locate(folders, *path);
+        const auto [place, at] = Locate(state, *path);
         if (place != Place::kInside || at.empty()) break;
-        if (folders.made.count(std::vector<std::string>(at.begin(), at.end() - 1)) != 0)
-          folders.made.insert(at);
+        if (state.made.count(std::vector<std::string>(at.begin(), at.end() - 1)) != 0) state.made.insert(at);
         break;
       }
       case 'W': {
         if (!path) break;
-        const auto [place, at] = Locate(folders, *path);
+        const auto [place, at] = Locate(state, *path);
         if (place == Place::kUnknown) {
-          folders.known = false;
+          state.known = false;
         } else if (place == Place::kNoDosName) {
           Warning(FileLine(k), argumentColumn,
                   "the folder " + Quote(line.argument) +
                       " is no DOS path: the change fails and the lines after it stay in the folder before");
-        } else if (folders.made.count(at) == 0) {
+        } else if (state.made.count(at) == 0) {
           Warning(FileLine(k), argumentColumn,
                   "no %M line before this one makes the folder " + Quote(FolderText(at)) +
                       " of the target directory: unless it is there already, the change fails and the lines "
                       "after it stay in the folder before");
         } else {
-          folders.current = at;
+          state.current = at;
         }
         break;
       }
       case 'E':
-        folders.known = false;
+        state.known = false;
+        break;
+      case 'C':
+        if (line.name.empty() || options_.disks.empty()) break;
+        FollowDisk(k, argumentColumn + 2, line, line.name, state);
         break;
       case 'P': {
         if (line.name.empty() || options_.disks.empty()) break;
         const std::string name = script::CompleteArchiveName(line.name);
+        FollowDisk(k, argumentColumn + 2, line, name, state);
         const Archive& archive = ArchiveNamed(name);
-        if (archive.where) CheckMembers(FileLine(k), argumentColumn + 2, name, archive, folders);
+        if (archive.where) CheckMembers(FileLine(k), argumentColumn + 2, name, archive, state);
         break;
       }
       default:
@@ -851,7 +883,7 @@ class Checker {
   void WalkExactly(DiskWalk& walk, std::size_t label, std::optional<std::size_t> terminator,
                    const std::vector<std::string_view>& conditions) {
     ForEachSelection(conditions, [&](const script::Selection& selection) {
-      Folders folders;
+      WalkState state;
       for (std::size_t at = label + 1;;) {
         using Kind = script::DiskStep::Kind;
         const script::DiskStep step = script::StepDiskSection(Lines(), label, at, selection);
@@ -867,7 +899,7 @@ class Checker {
           walk.pastTerminator.insert(at);
           break;
         }
-        if (step.kind == Kind::kCarry) Follow(at, step.line, folders);
+        if (step.kind == Kind::kCarry) Follow(at, step.line, state);
         at = step.next;
       }
       return false;
@@ -878,8 +910,9 @@ class Checker {
   // some choice allows it, each line on its own. A jump back is then taken
   // as repeating for ever once it can be taken at all.
   void WalkBothWays(DiskWalk& walk, std::size_t label, std::optional<std::size_t> terminator) {
-    Folders unknown;
+    WalkState unknown;
     unknown.known = false;
+    unknown.disk.reset();
     std::vector<bool> seen(Lines().size(), false);
     std::vector<std::size_t> todo = {label + 1};
     while (!todo.empty()) {

@@ -461,6 +461,39 @@ TEST_F(CheckScriptTest, ArchiveMembersTheInstallerSkipsOrCannotCreate) {
   }
 }
 
+// The installer looks for a file on the disk in the drive, and while it is
+// not there asks for the disk the line names: disk n is the n-th disk given.
+TEST_F(CheckScriptTest, FilesLieOnTheDiskTheLineAsksFor) {
+  fs::create_directories(dir_ / "disk2");
+  Write(dir_ / "disk2" / "B.TXT", ToBytes("b"));
+  options_.disks.push_back(dir_ / "disk2");
+  struct DiskCase {
+    std::string lines;                 // in place of line 38
+    std::size_t line = 0, column = 0;  // of the one finding; 0 for none
+    std::string text;
+  };
+  const DiskCase cases[] = {
+      {"%C A 2 B.TXT\n", 0, 0, ""},
+      {"%C A 1 B.TXT\n", 38, 8, "\"B.TXT\" is on disk 2 (" + (dir_ / "disk2").string() + "), not on disk 1"},
+      // Disk 2 is in the drive after line 38; line 39 asks for disk 1 again.
+      {"%C A 2 B.TXT\n%C A 1 A.TXT\n", 0, 0, ""},
+      {"%C A 2 B.TXT\n%C A 2 A.TXT\n", 39, 8, "\"A.TXT\" is on disk 1"},
+      // Found on the disk in the drive, whatever number the line names.
+      {"%C A 2 A.TXT\n", 0, 0, ""},
+  };
+  for (const DiskCase& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string text = kBase;
+    text.replace(text.find("%C A 1 A.TXT\n"), 13, c.lines);
+    const auto findings = CheckScript(DosText(text), options_);
+    ASSERT_EQ(findings.size(), c.line == 0 ? 0u : 1u) << Describe(findings);
+    if (c.line == 0) continue;
+    EXPECT_EQ(findings[0].line, c.line);
+    EXPECT_EQ(findings[0].column, c.column);
+    EXPECT_NE(findings[0].text.find(c.text), std::string::npos) << findings[0].text;
+  }
+}
+
 TEST_F(CheckScriptTest, WithoutDisksNamesAreNotLookedUp) {
   std::string text = kBase;
   text.replace(text.find("DATEN"), 5, "MUSIK");
@@ -572,7 +605,7 @@ TEST_F(CheckScriptTest, CommandReportsAndExits) {
                      "install.cfg: 1 error, 0 warnings\n");
 
   std::string failed = warned;
-  failed.replace(failed.find("A.TXT"), 5, "B.TXT");
+  failed.replace(failed.find("%C A 1 A.TXT"), 12, "%C A 2 B.TXT");
   install(failed);
   EXPECT_EQ(run({"check-script", given}, out), 1) << out;
   EXPECT_NE(out.find(given + "install.cfg:38:8: error: no file matching \"B.TXT\""), std::string::npos)

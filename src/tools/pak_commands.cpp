@@ -125,8 +125,8 @@ const Row kRows[] = {
        return {};
      }},
     {{"disk", 0, "DISK",
-      "a distribution disk, folder or floppy image: check-script looks names up on it (repeatable); "
-      "list, test and extract read ARCHIVE from it as a DOS path",
+      "a distribution disk, folder or floppy image: check-script looks names up on it as the next disk "
+      "(repeatable, in the order of the disks); list, test and extract read ARCHIVE from it as a DOS path",
       kReadsArchives},
      [](Request& r, const std::string& v) -> std::string {
        if (v.empty()) return "--disk needs a folder or an image";
