@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <memory>
 
 #include "unpack/decoders.hpp"
 
@@ -17,46 +17,25 @@ namespace {
 // write beyond it.
 constexpr unsigned kLongestCopy = 321;
 constexpr unsigned kCopySlack = 16;
+// 255 down to 0: the symbols of a run, greatest first.
+constexpr auto kDescending = [] {
+  std::array<std::uint8_t, 256> a{};
+  for (unsigned i = 0; i < 256; ++i) a[i] = static_cast<std::uint8_t>(255 - i);
+  return a;
+}();
 
-struct LengthEntry {
-  std::uint8_t bitLength;
-  std::uint8_t symbol;
-  std::uint16_t code;
-};
+// Members from this size on decode through lookup tables.
+constexpr std::uint32_t kTablesFrom = 1024;
 
 }  // namespace
 
-CodeTree::CodeTree(std::int16_t* slots, unsigned symbols)
-    : slots_(slots),
-      symbols_(symbols),
-      root_(static_cast<int>(2 * symbols - 1)),
-      leafLimit_(static_cast<int>(symbols - 1)),
-      nextNode_(static_cast<int>(2 * symbols - 2)) {
-  std::fill(slots_, slots_ + 4 * symbols, static_cast<std::int16_t>(-1));
-}
-
-Status CodeTree::InsertCode(unsigned code, unsigned bitLength, unsigned symbol) {
-  int node = root_;
-  for (unsigned k = bitLength - 1; k >= 1; --k) {
-    std::int16_t& slot = slots_[2 * node + static_cast<int>((code >> k) & 1u)];
-    if (slot < 0) {
-      if (nextNode_ <= leafLimit_) return Status::kCorrupt;  // no inner node left
-      slot = static_cast<std::int16_t>(nextNode_--);
-    } else if (slot <= leafLimit_) {
-      // Longest codes go in first, so only an over-full description walks
-      // into a symbol here.
-      return Status::kCorrupt;
-    }
-    node = slot;
-  }
-  std::int16_t& last = slots_[2 * node + static_cast<int>(code & 1u)];
-  if (last >= 0) return Status::kCorrupt;  // two codes for one place
-  last = static_cast<std::int16_t>(symbol);
-  return Status::kOk;
-}
-
 Status CodeTree::Read(BitReader& bits) {
-  std::array<LengthEntry, 256> entries{};
+  std::array<std::uint16_t, 17> perLength{};
+  struct Run {
+    std::uint8_t bitLength;
+    std::uint8_t repeat;
+  };
+  std::array<Run, 256> runs;
   unsigned count = 0;
   const unsigned bytes = bits.ReadBits(8) + 1;
   for (unsigned i = 0; i < bytes; ++i) {
@@ -67,29 +46,41 @@ Status CodeTree::Read(BitReader& bits) {
     // The DOS counter wrapped at 256 and let symbols run into node numbers;
     // a description with more entries than the tree has symbols is damage.
     if (count + repeat > symbols_) return Status::kCorrupt;
-    for (unsigned r = 0; r < repeat; ++r, ++count) {
-      entries[count] = {static_cast<std::uint8_t>(bitLength), static_cast<std::uint8_t>(count), 0};
-    }
+    runs[i] = {static_cast<std::uint8_t>(bitLength), static_cast<std::uint8_t>(repeat)};
+    count += repeat;
+    perLength[bitLength] = static_cast<std::uint16_t>(perLength[bitLength] + repeat);
   }
-  // Shortest first, equal lengths by symbol: the order the exchange sort of
-  // the DOS program leaves, since no two entries compare equal.
-  std::sort(entries.begin(), entries.begin() + count, [](const LengthEntry& a, const LengthEntry& b) {
-    return a.bitLength != b.bitLength ? a.bitLength < b.bitLength : a.symbol < b.symbol;
-  });
-  // Codes are counted up from the longest end; the 16-bit register wraps as
-  // it did on DOS, and an over-full description shows as a collision.
-  std::uint16_t code = 0;
-  std::uint16_t increment = 0;
-  unsigned lastLength = 0;
-  for (unsigned i = count; i-- > 0;) {
-    LengthEntry& e = entries[i];
-    code = static_cast<std::uint16_t>(code + increment);
-    if (e.bitLength != lastLength) {
-      lastLength = e.bitLength;
-      increment = static_cast<std::uint16_t>(1u << (16 - lastLength));
-    }
-    e.code = static_cast<std::uint16_t>(code >> (16 - e.bitLength));
-    if (const Status s = InsertCode(e.code, e.bitLength, e.symbol); s != Status::kOk) return s;
+  // The DOS program counted the codes up from the longest in a 16-bit
+  // register: the first code of L bits is the space the longer codes take,
+  // cut to L bits, and it collided with a longer code unless that space
+  // ends on a multiple of an L-bit code. A register that wrapped collided
+  // too. The node tree had one inner node for every beginning of a longer
+  // code, at every length.
+  std::uint32_t longer = 0;  // space of the codes longer than L, 65,536 in all
+  unsigned inner = 0;
+  for (unsigned length = 16; length >= 1; --length) {
+    const std::uint32_t unit = 1u << (16 - length);
+    if (perLength[length] != 0 && longer % unit != 0) return Status::kCorrupt;
+    first_[length] = static_cast<std::uint16_t>((longer + unit - 1) / unit);
+    count_[length] = perLength[length];
+    inner += first_[length];
+    longer += perLength[length] * unit;
+    if (longer > (1u << 16)) return Status::kCorrupt;
+  }
+  if (inner > symbols_ - 1) return Status::kCorrupt;
+  // Symbols by bit length, and among equal lengths the greatest first: the
+  // order in which they got their codes.
+  std::array<std::uint16_t, 17> next{};
+  for (unsigned length = 1; length <= 16; ++length) {
+    offset_[length] = static_cast<std::uint16_t>(length == 1 ? 0 : offset_[length - 1] + count_[length - 1]);
+    next[length] = offset_[length];
+  }
+  for (unsigned i = bytes; i-- > 0;) {
+    std::uint16_t& at = next[runs[i].bitLength];
+    const unsigned repeat = runs[i].repeat;
+    std::memcpy(symbol_.data() + at, kDescending.data() + (256 - count), repeat);
+    count -= repeat;
+    at = static_cast<std::uint16_t>(at + repeat);
   }
   return Status::kOk;
 }
@@ -101,35 +92,45 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
   const unsigned lowBits = bigWindow ? 7 : 6;
   const unsigned minimumMatch = literalTree ? 3 : 2;
 
+  // The blocks of the DOS program: its node trees, the window and its work
+  // table of bit lengths, symbols and codes. The trees are kept by their
+  // counts per bit length instead (CodeTree), but the blocks are taken all
+  // the same, so that a tight memory arena refuses the same members as it
+  // always did.
   TableBlock<std::int16_t> distanceSlots(memory, 4 * 64);
   TableBlock<std::int16_t> lengthSlots(memory, 4 * 64);
   TableBlock<std::int16_t> literalSlots(memory, literalTree ? 4 * 256 : 0);
   TableBlock<std::uint8_t> windowBytes(memory, windowSize);
-  // The work table of bit lengths, symbols and codes (256 entries of four
-  // bytes) is taken as its own block as well, so that a tight memory arena
-  // refuses the same members as it always did.
   TableBlock<std::uint32_t> lengthEntries(memory, 256);
   if (!distanceSlots.ok() || !lengthSlots.ok() || (literalTree && !literalSlots.ok()) || !windowBytes.ok() ||
       !lengthEntries.ok()) {
     return Status::kNoMemory;
   }
   BitReader bits(source);
-  std::optional<CodeTree> literals;
+  CodeTree literals(256);
+  CodeTree lengths(64);
+  CodeTree distances(64);
   if (literalTree) {
-    literals.emplace(literalSlots.get(), 256);
-    if (const Status s = literals->Read(bits); s != Status::kOk) return s;
+    if (const Status s = literals.Read(bits); s != Status::kOk) return s;
   }
-  CodeTree lengths(lengthSlots.get(), 64);
-  CodeTree distances(distanceSlots.get(), 64);
   if (const Status s = lengths.Read(bits); s != Status::kOk) return s;
   if (const Status s = distances.Read(bits); s != Status::kOk) return s;
   // The lookup tables are the decoder's own working memory, not blocks of
-  // the member: the blocks taken stay the ones above.
+  // the member: the blocks taken stay the ones above. A small member
+  // decodes fewer codes than filling the tables would take, so it reads
+  // its codes bit by bit.
   // Longer literal tables gain nothing measurable: most codes fit in 9 bits.
-  const CodeTable<9> lengthCodes(lengths);
-  const CodeTable<9> distanceCodes(distances);
-  std::optional<CodeTable<9>> literalCodes;
-  if (literalTree) literalCodes.emplace(*literals);
+  struct Tables {
+    Tables(const CodeTree& l, const CodeTree& n, const CodeTree& d) : literals(l), lengths(n), distances(d) {}
+    CodeTable<9> literals;
+    CodeTable<9> lengths;
+    CodeTable<9> distances;
+  };
+  const std::unique_ptr<const Tables> tables =
+      sink.Limit() >= kTablesFrom ? std::make_unique<const Tables>(literals, lengths, distances) : nullptr;
+  const auto decode = [&tables](const CodeTable<9> Tables::*table, const CodeTree& tree, BitReader& b) {
+    return tables ? ((*tables).*table).Decode(b) : tree.Decode(b);
+  };
 
   SlidingWindow window(windowBytes.get(), windowSize, sink);
   PackedSource& packed = bits.Source();
@@ -140,7 +141,7 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
     // output buffer (so nothing is written and the member's size is not
     // reached), none of the tests of the loop below can change, and the
     // state can live in registers.
-    if (packed.Buffered() >= 16 && sink.Room() > kLongestCopy + kCopySlack + 1 && !bits.Overrun() &&
+    if (tables && packed.Buffered() >= 16 && sink.Room() > kLongestCopy + kCopySlack + 1 && !bits.Overrun() &&
         !sink.Failed()) {
       const std::uint8_t* in = packed.Position();
       const std::uint8_t* const inEnd = in + packed.Buffered() - 8;
@@ -159,7 +160,7 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
           int literal;
           if (literalTree) {
             unsigned used;
-            literal = literalCodes->Decode(r.bits, used);
+            literal = tables->literals.Decode(r.bits, used);
             r.TakeSingleBits(used);
             if (literal < 0) {
               damaged = true;
@@ -172,14 +173,14 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
         } else {
           const unsigned low = r.Group(lowBits);
           unsigned used;
-          const int high = distanceCodes.Decode(r.bits, used);
+          const int high = tables->distances.Decode(r.bits, used);
           r.TakeSingleBits(used);
           if (high < 0) {
             damaged = true;
             break;
           }
           const unsigned distance = ((static_cast<unsigned>(high) << lowBits) | low) & (windowSize - 1);
-          int length = lengthCodes.Decode(r.bits, used);
+          int length = tables->lengths.Decode(r.bits, used);
           r.TakeSingleBits(used);
           if (length < 0) {
             damaged = true;
@@ -202,7 +203,7 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
     if (bits.ReadOneBit() == 1) {
       int literal;
       if (literalTree) {
-        literal = literalCodes->Decode(bits);
+        literal = decode(&Tables::literals, literals, bits);
         if (literal < 0) return Status::kCorrupt;
       } else {
         literal = static_cast<int>(bits.Group(8));
@@ -211,10 +212,10 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
     } else {
       // The raw low bits of the distance come before its coded high bits.
       const unsigned low = bits.Group(lowBits);
-      const int high = distanceCodes.Decode(bits);
+      const int high = decode(&Tables::distances, distances, bits);
       if (high < 0) return Status::kCorrupt;
       const unsigned distance = ((static_cast<unsigned>(high) << lowBits) | low) & (windowSize - 1);
-      int length = lengthCodes.Decode(bits);
+      int length = decode(&Tables::lengths, lengths, bits);
       if (length < 0) return Status::kCorrupt;
       if (length == 63) length += static_cast<int>(bits.Group(8));
       window.Copy(distance + 1, static_cast<unsigned>(length) + minimumMatch);

@@ -1,5 +1,6 @@
 #pragma once
 // The Shannon-Fano trees of imploded members, exposed for their tests.
+#include <array>
 #include <cstdint>
 
 #include "unpack/packed_source.hpp"
@@ -7,64 +8,84 @@
 
 namespace fi::unpack {
 
-// Nodes hold two child slots: -1 empty, a symbol (at most the leaf limit) or
-// the number of another node (above it). Nodes are numbered from the root
-// downwards, so a tree of `symbols` symbols has room for as many inner nodes.
+// A Shannon-Fano tree, kept as what a tree of nodes amounts to. The codes
+// are handed out from the longest up, so the codes longer than L bits fill
+// the lowest values of the code space, those of L bits follow in one run
+// (the greatest symbol first), and the rest of the space is empty. A walk
+// of the DOS program's node tree, one bit per step, reaches after L bits a
+// node while the bits read are below `First(L)` (the beginning of a longer
+// code), then a symbol for the next `Count(L)` values, then an empty slot;
+// reading them so needs no nodes, and a tree is set up from its counts per
+// bit length without entering one code at a time.
 class CodeTree {
  public:
-  // `slots` holds 2 * 2 * symbols entries; symbols is 64 or 256.
-  CodeTree(std::int16_t* slots, unsigned symbols);
+  // symbols is 64 or 256.
+  explicit CodeTree(unsigned symbols) : symbols_(symbols) {}
 
-  // Reads one tree description and enters its codes.
+  // Reads one tree description and sets the tree up. kCorrupt for what the
+  // node tree of the DOS program refused: two codes in one place (the bit
+  // lengths over-fill the code space, or a shorter code would begin inside
+  // the space of the longer ones) or more inner nodes than the tree holds
+  // (as many as it has symbols, the root included).
   Status Read(BitReader& bits);
-  Status InsertCode(unsigned code, unsigned bitLength, unsigned symbol);
   // -1 when the bits lead to a slot the description left empty.
   int Decode(BitReader& bits) const {
-    int node = root_;
-    while (node > leafLimit_) {
-      node = slots_[2 * node + static_cast<int>(bits.ReadOneBit())];
-      if (node < 0) return -1;
+    unsigned v = 0;
+    for (unsigned length = 1;; ++length) {
+      v = (v << 1) | bits.ReadOneBit();
+      if (const int s = Step(length, v); s != kLonger) return s;
     }
-    return node;
   }
-  [[nodiscard]] int Root() const { return root_; }
-  [[nodiscard]] int LeafLimit() const { return leafLimit_; }
-  [[nodiscard]] int Child(int node, unsigned bit) const { return slots_[2 * node + static_cast<int>(bit)]; }
+  // After `length` bits of value v (the first bit the most significant):
+  // the symbol, -1 for an empty slot, or kLonger when the bits begin a
+  // longer code.
+  static constexpr int kLonger = -2;
+  [[nodiscard]] int Step(unsigned length, unsigned v) const {
+    if (v < first_[length]) return kLonger;
+    const unsigned k = v - first_[length];
+    return k < count_[length] ? symbol_[offset_[length] + k] : -1;
+  }
+  [[nodiscard]] unsigned First(unsigned length) const { return first_[length]; }
+  [[nodiscard]] unsigned Count(unsigned length) const { return count_[length]; }
+  [[nodiscard]] unsigned SymbolAt(unsigned length, unsigned k) const { return symbol_[offset_[length] + k]; }
 
  private:
-  std::int16_t* slots_;
   unsigned symbols_;
-  int root_;
-  int leafLimit_;
-  int nextNode_;
+  // Per bit length 1 to 16 (index 0: the root, a single prefix).
+  std::array<std::uint16_t, 17> first_{};
+  std::array<std::uint16_t, 17> count_{};
+  std::array<std::uint16_t, 17> offset_{};
+  std::array<std::uint8_t, 256> symbol_{};
 };
 
 // The first `Bits` bits of every code looked up at once. Decoding the same
 // symbols as the tree, one bit per step, it takes the bits the same single-bit
 // reads would, also up to an empty slot; near the end of the data, where the
-// next 16 bits are not all buffered, it walks the tree itself.
+// next 16 bits are not all buffered, it reads bit by bit itself.
 template <unsigned Bits>
 class CodeTable {
  public:
   static constexpr unsigned kBits = Bits;
   explicit CodeTable(const CodeTree& tree) : tree_(tree) {
-    for (unsigned index = 0; index < (1u << kBits); ++index) {
-      int node = tree.Root();
-      Entry e{static_cast<std::int16_t>(node), kBits, kInner};
-      for (unsigned j = 0; j < kBits; ++j) {
-        node = tree.Child(node, (index >> j) & 1u);
-        if (node < 0) {
-          e = {-1, static_cast<std::uint8_t>(j + 1), kEmpty};
-          break;
-        }
-        if (node <= tree.LeafLimit()) {
-          e = {static_cast<std::int16_t>(node), static_cast<std::uint8_t>(j + 1), kSymbol};
-          break;
-        }
-        e.value = static_cast<std::int16_t>(node);
+    // Every entry starts with the bits of exactly one of: a code of up to
+    // kBits bits, an empty slot that near, or the first kBits bits of longer
+    // codes. Each fills the entries that begin with its bits; an index holds
+    // the stream's first bit in bit 0, the code its first bit on top.
+    unsigned prefixes = 1;  // values that begin longer codes, one bit less
+    for (unsigned length = 1; length <= kBits; ++length) {
+      const unsigned first = tree.First(length);
+      const unsigned count = tree.Count(length);
+      for (unsigned v = first; v < 2 * prefixes; ++v) {
+        const unsigned k = v - first;
+        const Entry e = k < count ? Entry{static_cast<std::int16_t>(tree.SymbolAt(length, k)),
+                                          static_cast<std::uint8_t>(length), kSymbol}
+                                  : Entry{-1, static_cast<std::uint8_t>(length), kEmpty};
+        for (unsigned i = Reversed(v, length); i < (1u << kBits); i += 1u << length) entries_[i] = e;
       }
-      entries_[index] = e;
+      prefixes = first;
     }
+    for (unsigned v = 0; v < prefixes; ++v)
+      entries_[Reversed(v, kBits)] = {static_cast<std::int16_t>(v), kBits, kLonger};
   }
 
   int Decode(BitReader& bits) const {
@@ -79,30 +100,35 @@ class CodeTable {
   // how many bits it took.
   int Decode(std::uint64_t peek, unsigned& used) const {
     const Entry e = entries_[peek & ((1u << kBits) - 1)];
-    if (e.kind != kInner) [[likely]] {
+    if (e.kind != kLonger) [[likely]] {
       used = e.bits;
       return e.value;
     }
-    // A code longer than the table: on from the node its first bits reach.
-    // No code is longer than 16 bits, so the walk ends within the buffer.
-    int node = e.value;
-    used = kBits;
+    // A code longer than the table, bit by bit from where its first bits
+    // left off. No code is longer than 16 bits, so it ends within the buffer.
+    auto v = static_cast<unsigned>(e.value);
     peek >>= kBits;
-    do {
-      node = tree_.Child(node, static_cast<unsigned>(peek) & 1u);
-      peek >>= 1;
-      ++used;
-    } while (node > tree_.LeafLimit());
-    return node < 0 ? -1 : node;
+    for (unsigned length = kBits + 1;; ++length, peek >>= 1) {
+      v = (v << 1) | (static_cast<unsigned>(peek) & 1u);
+      if (const int s = tree_.Step(length, v); s != CodeTree::kLonger) {
+        used = length;
+        return s;
+      }
+    }
   }
 
  private:
-  enum Kind : std::uint8_t { kSymbol, kEmpty, kInner };
+  enum Kind : std::uint8_t { kSymbol, kEmpty, kLonger };
   struct Entry {
-    std::int16_t value;  // the symbol, -1 for an empty slot, or the node reached
+    std::int16_t value;  // the symbol, -1 for an empty slot, or the bits of a longer code's beginning
     std::uint8_t bits;   // bits taken
     Kind kind;
   };
+  static unsigned Reversed(unsigned v, unsigned length) {
+    unsigned r = 0;
+    for (unsigned i = 0; i < length; ++i) r |= ((v >> i) & 1u) << (length - 1 - i);
+    return r;
+  }
   const CodeTree& tree_;
   Entry entries_[1u << kBits];
 };

@@ -22,8 +22,7 @@ std::vector<int> DecodeWith(const Bytes& description, unsigned symbols, const Bi
   MemoryFeed feed(bytes);
   PackedSource source(feed);
   BitReader bits(source);
-  std::vector<std::int16_t> slots(4 * symbols);
-  CodeTree tree(slots.data(), symbols);
+  CodeTree tree(symbols);
   const Status st = tree.Read(bits);
   if (built) *built = st;
   std::vector<int> out;

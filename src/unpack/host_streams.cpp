@@ -134,9 +134,23 @@ std::unique_ptr<OutputFile> MemoryOutputFiles::Create(const std::string& storedN
   return std::make_unique<MemoryFile>(files_, files_.size() - 1);
 }
 
+HeapTableMemory::~HeapTableMemory() {
+  for (const auto& b : spare_) std::free(b.first);
+}
+
 void* HeapTableMemory::Take(std::size_t bytes) {
   if (bytes > limit_ - held_) return nullptr;
-  void* p = std::malloc(bytes == 0 ? 1 : bytes);
+  // An archive of many small members takes the same few blocks over and
+  // over; a block given back is kept for the next member.
+  void* p = nullptr;
+  const auto spare =
+      std::find_if(spare_.begin(), spare_.end(), [&](const auto& b) { return b.second == bytes; });
+  if (spare != spare_.end()) {
+    p = spare->first;
+    spare_.erase(spare);
+  } else {
+    p = std::malloc(bytes == 0 ? 1 : bytes);
+  }
   if (p == nullptr) return nullptr;
   held_ += bytes;
   peak_ = std::max(peak_, held_);
@@ -149,8 +163,12 @@ void HeapTableMemory::GiveBack(void* block) {
       std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return b.first == block; });
   if (it == blocks_.end()) return;
   held_ -= it->second;
+  if (spare_.size() < kSpares) {
+    spare_.push_back(*it);
+  } else {
+    std::free(block);
+  }
   blocks_.erase(it);
-  std::free(block);
 }
 
 }  // namespace fi::unpack

@@ -77,6 +77,9 @@ class HeapTableMemory final : public TableMemory {
  public:
   // `limit` bytes at most held at once (to reach the "no memory" paths).
   explicit HeapTableMemory(std::size_t limit = static_cast<std::size_t>(-1)) : limit_(limit) {}
+  ~HeapTableMemory() override;
+  HeapTableMemory(const HeapTableMemory&) = delete;
+  HeapTableMemory& operator=(const HeapTableMemory&) = delete;
   void* Take(std::size_t bytes) override;
   void GiveBack(void* block) override;
   [[nodiscard]] std::size_t Held() const { return held_; }
@@ -87,6 +90,9 @@ class HeapTableMemory final : public TableMemory {
   std::size_t held_ = 0;
   std::size_t peak_ = 0;
   std::vector<std::pair<void*, std::size_t>> blocks_;
+  // Blocks given back, kept for reuse: as many as a member takes.
+  static constexpr std::size_t kSpares = 8;
+  std::vector<std::pair<void*, std::size_t>> spare_;
 };
 
 }  // namespace fi::unpack

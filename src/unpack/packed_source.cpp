@@ -47,13 +47,19 @@ bool OutputSink::Flush() {
 std::uint32_t OutputSink::Crc() const { return Crc32(crc_, begin_, Buffered()); }
 
 void SlidingWindow::Copy(unsigned distance, unsigned length) {
-  if (length >= sink_->Room()) {
-    // Across a write of the buffer or up to the member's size: a byte at a time.
-    for (unsigned i = 0; i < length; ++i) sink_->Put(ByteBack(distance));
-    return;
+  // In pieces up to a write of the buffer, which brings the window up to
+  // date for the rest; past the member's size the sink records the overshoot.
+  while (length > 0) {
+    const std::size_t room = sink_->Room();
+    if (room == 0) {
+      sink_->Put(0);  // beyond the member's size: recorded, not written
+      return;
+    }
+    const unsigned n = length < room ? length : static_cast<unsigned>(room);
+    CopyBack(sink_->Cursor(), sink_->Buffered(), sink_->Count(), bytes_, mask_, distance, n);
+    sink_->Advance(n);
+    length -= n;
   }
-  CopyBack(sink_->Cursor(), sink_->Buffered(), sink_->Count(), bytes_, mask_, distance, length);
-  sink_->Advance(length);
 }
 
 }  // namespace fi::unpack

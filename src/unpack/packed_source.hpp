@@ -334,17 +334,20 @@ inline Status SinkStatus(const OutputSink& sink) {
 
 // Copies `length` bytes from `distance` back to `dst`, output position
 // `count` and `buffered` bytes into the output buffer: what lies before the
-// buffer from the window, the rest from the buffer itself.
+// buffer from the window, the rest from the buffer itself. Bytes before the
+// member's first are zeros, as from the cleared window of the DOS program.
 inline void CopyBack(std::uint8_t* dst, std::uint32_t buffered, std::uint32_t count,
                      const std::uint8_t* window, unsigned mask, unsigned distance, unsigned length) {
   unsigned done = 0;
   if (distance > buffered) {
-    const unsigned size = mask + 1;
     const unsigned n = distance - buffered < length ? distance - buffered : length;
-    const unsigned at = (count - distance) & mask;
-    const unsigned first = n < size - at ? n : size - at;
-    std::memcpy(dst, window + at, first);
-    std::memcpy(dst + first, window, n - first);
+    const unsigned zeros = distance <= count ? 0 : distance - count < n ? distance - count : n;
+    std::memset(dst, 0, zeros);
+    const unsigned size = mask + 1;
+    const unsigned at = (count - distance + zeros) & mask;
+    const unsigned first = n - zeros < size - at ? n - zeros : size - at;
+    std::memcpy(dst + zeros, window + at, first);
+    std::memcpy(dst + zeros + first, window, n - zeros - first);
     done = n;
   }
   std::uint8_t* d = dst + done;
@@ -386,16 +389,17 @@ inline void CopyBackWithSlack(std::uint8_t* dst, std::uint32_t buffered, std::ui
 }
 
 // The circular history of recent output shared by unreduce and explode.
-// Zero-filled at the start of a member, so a copy that reaches back before
-// the first byte yields zeros. Bytes not yet written are read from the
-// output buffer itself; the window holds only what came before it, brought
-// up to date by the sink at every write.
+// Bytes not yet written are read from the output buffer itself; the window
+// holds only what came before it, brought up to date by the sink at every
+// write. A copy that reaches back before the member's first byte yields
+// zeros without the window being cleared first (a member of a few bytes
+// would otherwise pay for clearing 8 KB): the window is read only for bytes
+// the sink has written and put there, and before the first byte are zeros.
 class SlidingWindow {
  public:
   // `bytes` holds `size` bytes (4,096 or 8,192), a power of two.
   SlidingWindow(std::uint8_t* bytes, unsigned size, OutputSink& sink)
       : bytes_(bytes), mask_(size - 1), sink_(&sink) {
-    std::memset(bytes_, 0, size);
     sink.KeepHistory(bytes_, size);
   }
   ~SlidingWindow() { sink_->KeepHistory(nullptr, 0); }
@@ -412,12 +416,6 @@ class SlidingWindow {
   [[nodiscard]] unsigned Mask() const { return mask_; }
 
  private:
-  std::uint8_t ByteBack(unsigned distance) const {
-    const std::uint32_t buffered = sink_->Buffered();
-    if (distance <= buffered) return sink_->BufferStart()[buffered - distance];
-    return bytes_[(sink_->Count() - distance) & mask_];
-  }
-
   std::uint8_t* bytes_;
   unsigned mask_;
   OutputSink* sink_;

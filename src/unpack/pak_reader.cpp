@@ -10,6 +10,9 @@ namespace fi::unpack {
 
 namespace {
 
+// The smallest progress step that cuts a member's data into chunks.
+constexpr std::int64_t kFineStep = 64;
+
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t Dword(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(Word(p)) | (static_cast<std::uint32_t>(Word(p + 2)) << 16);
@@ -99,14 +102,18 @@ void ArchiveReader::Account(std::size_t consumed) {
   if (consumed == 0) return;
   index_ += consumed;
   remaining_ -= static_cast<std::uint32_t>(consumed);
-  // Chunks end at the next block, so the countdown reaches 0 only on a
-  // chunk's last byte. A step of 0 (under 20 bytes) counts below 0 and never
-  // shows a block.
-  countdown_ -= static_cast<std::int64_t>(consumed);
-  if (countdown_ == 0) {
-    countdown_ = progressStep_;
-    observer_->ProgressBlock();
+  // A step of 0 (under 20 bytes) counts below 0 and never shows a block.
+  // Otherwise a block each time the countdown reaches 0: once at the end of
+  // a chunk cut there, or several at the end of one that holds a member of
+  // small steps.
+  const auto k = static_cast<std::int64_t>(consumed);
+  if (progressStep_ == 0 || k < countdown_) {
+    countdown_ -= k;
+    return;
   }
+  const std::int64_t past = k - countdown_;
+  countdown_ = progressStep_ - past % progressStep_;
+  for (std::int64_t blocks = 1 + past / progressStep_; blocks > 0; --blocks) observer_->ProgressBlock();
 }
 
 std::span<const std::uint8_t> ArchiveReader::NextChunk() {
@@ -120,7 +127,10 @@ std::span<const std::uint8_t> ArchiveReader::NextChunk() {
     return {};
   }
   std::size_t n = std::min<std::size_t>(delivered_ - index_, remaining_);
-  if (countdown_ > 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(countdown_));
+  // The chunk ends where the next block is due, so that the bar moves as the
+  // data is decoded; a member of small steps (under 1,280 bytes) is decoded
+  // in the time of one block anyway and is not cut into chunks of a few bytes.
+  if (progressStep_ >= kFineStep) n = std::min<std::size_t>(n, static_cast<std::size_t>(countdown_));
   chunk_ = n;
   return {buffer_.data() + index_, n};
 }

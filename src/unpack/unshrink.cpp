@@ -1,8 +1,10 @@
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "unpack/decoders.hpp"
 
@@ -34,20 +36,34 @@ static_assert(sizeof(ShrinkTables) <= kShrinkBlockSize);
 constexpr std::uint32_t kRecent = 1u << 18;
 constexpr unsigned kCopySlack = 16;
 
+// Row b: byte b, then bytes that the next output overwrites.
+constexpr auto kLiteralRows = [] {
+  std::array<std::uint8_t, 256 * kCopySlack> rows{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned i = 0; i < kCopySlack; ++i) rows[b * kCopySlack + i] = static_cast<std::uint8_t>(b);
+  }
+  return rows;
+}();
+
 class Unshrinker {
  public:
+  // The tables are set up only as far as the codes read can reach: a member
+  // of a few bytes, of which an archive may hold thousands, must not pay for
+  // 8,192 entries. Until the first partial clear the codes defined are
+  // 257 and up in order, so the free-code pool is not needed either.
   Unshrinker(ShrinkTables& t, PackedSource& source, OutputSink& sink)
-      : t_(t), bits_(source), sink_(sink), codes_(kCodes), recent_(kRecent) {
-    sink_.KeepHistory(recent_.data(), kRecent);
-    for (unsigned c = 0; c < kCodes; ++c) {
+      : t_(t),
+        bits_(source),
+        sink_(sink),
+        codes_(std::make_unique_for_overwrite<Code[]>(kCodes)),
+        recent_(std::make_unique_for_overwrite<std::uint8_t[]>(kRecent)) {
+    sink_.KeepHistory(recent_.get(), kRecent);
+    for (unsigned c = 0; c <= kClearCode; ++c) {
       codes_[c] = {0, 0};
       t_.suffix[c] = static_cast<std::uint8_t>(c < 256 ? c : 0);
       t_.parent[c] = -1;
     }
-    for (unsigned p = kFirstFree; p < kCodes; ++p)
-      t_.freeCodes[p - kFirstFree] = static_cast<std::uint16_t>(p);
-    for (unsigned b = 0; b < 256; ++b)
-      std::memset(literals_ + kCopySlack * b, static_cast<int>(b), kCopySlack);
+    Reach(9);
   }
 
   ~Unshrinker() { sink_.KeepHistory(nullptr, 0); }
@@ -57,6 +73,22 @@ class Unshrinker {
   Status Run();
 
  private:
+  // Entries up to the largest code of `codeSize` bits become undefined codes,
+  // unless they have been defined already.
+  void Reach(unsigned codeSize) {
+    const unsigned limit = std::min(1u << codeSize, kCodes);
+    for (unsigned c = std::max(ready_, pristine_ ? nextFree_ : 0u); c < limit; ++c) {
+      codes_[c] = {0, 0};
+      t_.suffix[c] = 0;
+      t_.parent[c] = -1;
+    }
+    ready_ = std::max(ready_, limit);
+  }
+  // The code the next new entry gets.
+  [[nodiscard]] unsigned NextCode() const {
+    return pristine_ ? nextFree_ : t_.freeCodes[nextFree_ - kFirstFree];
+  }
+
   // A byte code, or a string copied from where it was last written (an
   // undefined code stands for the previous string and its first byte).
   // False leaves the code to the table walk.
@@ -95,7 +127,7 @@ class Unshrinker {
       *first = distance <= buffered ? sink_.Cursor()[-static_cast<std::ptrdiff_t>(distance)]
                                     : recent_[(sink_.Count() - distance) & (kRecent - 1)];
     }
-    CopyBackWithSlack(sink_.Cursor(), sink_.Buffered(), sink_.Count(), recent_.data(), kRecent - 1, distance,
+    CopyBackWithSlack(sink_.Cursor(), sink_.Buffered(), sink_.Count(), recent_.get(), kRecent - 1, distance,
                       static_cast<unsigned>(length));
     sink_.Advance(length);
     return true;
@@ -119,11 +151,12 @@ class Unshrinker {
     std::uint8_t* const stop = start + sink_.Room();
     const std::uint8_t* const bufferStart = sink_.BufferStart();
     const std::uint32_t base = sink_.Count() - sink_.Buffered();
-    Code* const codes = codes_.data();
-    const std::uint8_t* const recent = recent_.data();
+    Code* const codes = codes_.get();
+    const std::uint8_t* const recent = recent_.get();
     std::uint8_t* const suffix = t_.suffix;
     std::int16_t* const parent = t_.parent;
     const std::uint16_t* const freeCodes = t_.freeCodes;
+    const bool pristine = pristine_;
     unsigned previous = previousOut;
     std::uint8_t first = firstByteOut;
     std::uint32_t lastStart = lastStart_;
@@ -153,7 +186,7 @@ class Unshrinker {
       const bool plain = literal | ((e.length - 1u < kCopySlack) & (inBuffer | inRecent));
       std::uint32_t length = literal ? 1u : e.length;
       if (plain) [[likely]] {
-        const std::uint8_t* const from = literal    ? literals_ + kCopySlack * code
+        const std::uint8_t* const from = literal    ? kLiteralRows.data() + kCopySlack * code
                                          : inBuffer ? out - distance
                                                     : recent + at;
         first = *from;
@@ -181,7 +214,7 @@ class Unshrinker {
         out += length;
       }
       if (nextFree < kCodes) {
-        const unsigned c = freeCodes[nextFree - kFirstFree];
+        const unsigned c = pristine ? nextFree : freeCodes[nextFree - kFirstFree];
         ++nextFree;
         codes[c] = {known(previous) ? static_cast<std::uint16_t>(lastLength + 1) : std::uint16_t{0},
                     lastStart};
@@ -208,7 +241,7 @@ class Unshrinker {
   // A table that is full defines nothing until the next partial clear.
   void AddCode(unsigned prefix, std::uint8_t suffix) {
     if (nextFree_ >= kCodes) return;
-    const unsigned c = t_.freeCodes[nextFree_ - kFirstFree];
+    const unsigned c = NextCode();
     ++nextFree_;
     // The new string is the prefix's, as just written, and its next byte.
     codes_[c] = {Known(prefix) ? static_cast<std::uint16_t>(lastLength_ + 1) : std::uint16_t{0}, lastStart_};
@@ -226,6 +259,8 @@ class Unshrinker {
   // clears every few thousand codes, and lowering counts code by code was a
   // fifth of the decoding time.
   void PartialClear() {
+    Reach(13);
+    pristine_ = false;
     std::uint64_t hasChildren[kCodes / 64] = {};
     for (unsigned c = kFirstFree; c < kCodes; ++c) {
       // Without a branch: "no parent" sets no bit.
@@ -257,19 +292,19 @@ class Unshrinker {
   BitReader bits_;
   OutputSink& sink_;
   unsigned nextFree_ = kFirstFree;
+  unsigned ready_ = kFirstFree;  // entries below are set up or defined
+  bool pristine_ = true;         // no partial clear yet: code p sits at pool position p
   // A string is gathered from its last byte backwards, so it is filled from
   // the top down and ends up in reading order.
   std::uint8_t string_[kCodes + 1];
-  // Row b: byte b, then bytes that the next output overwrites.
-  std::uint8_t literals_[256 * kCopySlack];
   // Where each code's string was written and how long it is (0: unknown),
   // kept beside the tables, and the last string written.
   struct Code {
     std::uint16_t length;
     std::uint32_t start;
   };
-  std::vector<Code> codes_;
-  std::vector<std::uint8_t> recent_;
+  std::unique_ptr<Code[]> codes_;
+  std::unique_ptr<std::uint8_t[]> recent_;
   std::uint32_t lastStart_ = 0;
   std::uint32_t lastLength_ = 1;
 };
@@ -294,6 +329,7 @@ Status Unshrinker::Run() {
         // entry anyway.
         if (codeSize == kMaxCodeSize) return Status::kCorrupt;
         ++codeSize;
+        Reach(codeSize);
       } else if (s == 2) {
         PartialClear();
       } else {
