@@ -59,12 +59,11 @@ std::vector<std::uint8_t> LiteralTreeStream() {
 void DecodeLiterals(benchmark::State& state) {
   static const std::vector<std::uint8_t> stream = LiteralTreeStream();
   const bool table = state.range(0) != 0;
-  std::vector<std::int16_t> slots(4 * 256);
   for (auto _ : state) {
     MemoryFeed feed(stream);
     PackedSource source(feed);
     BitReader bits(source);
-    CodeTree tree(slots.data(), 256);
+    CodeTree tree(256);
     if (tree.Read(bits) != Status::kOk) state.SkipWithError("tree refused");
     const CodeTable<12> codes(tree);
     int sum = 0;

@@ -1,7 +1,10 @@
-// bench-corpus DIR [MEGABYTES]: writes the benchmark corpus, the same bytes on
-// every machine and every run. Its parts stand for what a game distribution
-// holds: German text with CRLF lines, program images, record tables, pictures
-// with long runs, and already compressed (incompressible) data.
+// bench-corpus DIR [MEGABYTES] [--repeats]: writes the benchmark corpus, the
+// same bytes on every machine and every run. Its parts stand for what a game
+// distribution holds: German text with CRLF lines, program images, record
+// tables, pictures with long runs, and already compressed (incompressible)
+// data. With --repeats it writes level and save files instead, made mostly of
+// long stretches repeated from the last few kilobytes with small changes:
+// what packs into few literals and long copies.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -176,6 +179,29 @@ Bytes Noise(std::size_t size, std::uint64_t seed) {
   return out;
 }
 
+// Stretches of 32 to 631 bytes copied from up to 4,000 bytes back with one
+// byte changed, and now and then a short fresh record.
+Bytes Saves(std::size_t size, std::uint64_t seed) {
+  Random r(seed);
+  Bytes out = Text(2000, seed);
+  out.reserve(size + 700);
+  while (out.size() < size) {
+    if (r.Below(100) < 88) {
+      const std::size_t distance =
+          1 + r.Below(static_cast<unsigned>(std::min<std::size_t>(out.size(), 4000)));
+      const unsigned length = 32 + r.Below(600);
+      for (unsigned i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
+      out[out.size() - 1 - r.Below(length)] = static_cast<std::uint8_t>(r.Below(256));
+    } else {
+      const Bytes fresh =
+          r.Below(2) == 0 ? Text(20 + r.Below(180), r.Next()) : Program(20 + r.Below(180), r.Next());
+      out.insert(out.end(), fresh.begin(), fresh.end());
+    }
+  }
+  out.resize(size);
+  return out;
+}
+
 bool Write(const std::filesystem::path& path, const Bytes& data) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -185,12 +211,13 @@ bool Write(const std::filesystem::path& path, const Bytes& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: bench-corpus DIR [MEGABYTES]\n");
+  const bool repeats = argc == 4 && std::string_view(argv[3]) == "--repeats";
+  if (argc < 2 || argc > 4 || (argc == 4 && !repeats)) {
+    std::fprintf(stderr, "usage: bench-corpus DIR [MEGABYTES] [--repeats]\n");
     return 64;
   }
   const std::filesystem::path dir = argv[1];
-  const double mb = argc == 3 ? std::atof(argv[2]) : 25.0;
+  const double mb = argc >= 3 ? std::atof(argv[2]) : 25.0;
   if (mb <= 0) return 64;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -202,14 +229,20 @@ int main(int argc, char** argv) {
     Bytes data;
   };
   std::vector<File> files;
-  files.push_back({"TEXT1.TXT", Text(part(0.16), 11)});
-  files.push_back({"TEXT2.TXT", Text(part(0.12), 12)});
-  files.push_back({"GAME.EXE", Program(part(0.16), 21)});
-  files.push_back({"OVERLAY.OVL", Program(part(0.12), 22)});
-  files.push_back({"ITEMS.DAT", Table(part(0.16))});
-  files.push_back({"PICS1.PIC", Runs(part(0.08), 41)});
-  files.push_back({"PICS2.PIC", Runs(part(0.08), 42)});
-  files.push_back({"MUSIC.CMP", Noise(part(0.12), 51)});
+  if (repeats) {
+    files.push_back({"LEVELS.MAP", Saves(part(0.40), 61)});
+    files.push_back({"SAVE1.SAV", Saves(part(0.30), 62)});
+    files.push_back({"SAVE2.SAV", Saves(part(0.30), 63)});
+  } else {
+    files.push_back({"TEXT1.TXT", Text(part(0.16), 11)});
+    files.push_back({"TEXT2.TXT", Text(part(0.12), 12)});
+    files.push_back({"GAME.EXE", Program(part(0.16), 21)});
+    files.push_back({"OVERLAY.OVL", Program(part(0.12), 22)});
+    files.push_back({"ITEMS.DAT", Table(part(0.16))});
+    files.push_back({"PICS1.PIC", Runs(part(0.08), 41)});
+    files.push_back({"PICS2.PIC", Runs(part(0.08), 42)});
+    files.push_back({"MUSIC.CMP", Noise(part(0.12), 51)});
+  }
   for (const auto& f : files) {
     if (!Write(dir / f.name, f.data)) {
       std::fprintf(stderr, "bench-corpus: cannot write %s\n", (dir / f.name).c_str());
