@@ -206,7 +206,11 @@ class MemberProgress final : public unpack::ExtractObserver {
   [[nodiscard]] bool done() const { return done_; }
 
  private:
-  void Show() { line_.Show(std::string(verb_) + " " + name_ + " " + ProgressBar(blocks_, 20)); }
+  // Nothing is put together for a line that is not shown: an archive of
+  // thousands of small members would spend more time on it than on decoding.
+  void Show() {
+    if (line_.enabled()) line_.Show(std::string(verb_) + " " + name_ + " " + ProgressBar(blocks_, 20));
+  }
   ProgressLine& line_;
   const char* verb_;
   std::string name_;
