@@ -370,6 +370,12 @@ inline void CopyBack(std::uint8_t* dst, std::uint32_t buffered, std::uint32_t co
 // output goes anyway.
 inline void CopyBackWithSlack(std::uint8_t* dst, std::uint32_t buffered, std::uint32_t count,
                               const std::uint8_t* window, unsigned mask, unsigned distance, unsigned length) {
+  // Most copies are short and from well back in the buffer: one move, and
+  // one branch that is rarely guessed wrong.
+  if ((length <= 16) & (distance >= 16) & (distance <= buffered)) [[likely]] {
+    std::memcpy(dst, dst - distance, 16);
+    return;
+  }
   if (distance > buffered) {
     CopyBack(dst, buffered, count, window, mask, distance, length);
     return;

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <memory>
 
 #include "unpack/decoders.hpp"
 
@@ -17,6 +18,46 @@ struct FollowerSet {
   std::uint16_t count;
   std::uint8_t followers[kMaxFollowers];
 };
+
+// A follower set laid out for the fast loop of a large member, in one cache
+// line: the follower for each of the 32 values of the 5 bits after the
+// flag, whatever the set's index width, so that the load waits for nothing
+// but the previous byte; and what taking a byte does to the bits, worked out
+// once for the set instead of for every byte.
+struct alignas(64) FollowerLookup {
+  std::uint8_t byBits[kMaxFollowers];
+  // The bit reader's count (of the 16-bit reader, 0 to 15) after the flag
+  // and an index, by the count before.
+  std::uint8_t afterIndex[16];
+  std::uint8_t count;
+  std::uint8_t empty;       // 1: no followers, every byte is 8 plain bits
+  std::uint8_t plainShift;  // where a plain byte starts: 0, or 1 after the flag
+  std::uint8_t plainBits;   // 8, or 9 with the flag
+  std::uint8_t plainCount;  // the count after a plain byte is (count + this) mod 8
+  std::uint8_t indexBits;   // the flag and the index
+  std::uint8_t indexMask;
+};
+
+// The count of the 16-bit reader after a group of k bits (BitReader::Group).
+unsigned CountAfter(unsigned count, unsigned k) { return count + (count < 8 ? 8u : 0u) - k; }
+
+void LayOut(const FollowerSet& set, unsigned indexBits, FollowerLookup& l) {
+  const unsigned mask = (1u << indexBits) - 1;
+  for (unsigned j = 0; j < kMaxFollowers; ++j) l.byBits[j] = set.followers[j & mask];
+  for (unsigned c = 0; c < 16; ++c)
+    l.afterIndex[c] = static_cast<std::uint8_t>(CountAfter(CountAfter(c, 1), indexBits));
+  const bool empty = set.count == 0;
+  l.count = static_cast<std::uint8_t>(set.count);
+  l.empty = empty ? 1 : 0;
+  l.plainShift = empty ? 0 : 1;
+  l.plainBits = empty ? 8 : 9;
+  // A group of 8 leaves count mod 8; the flag before it takes one more.
+  l.plainCount = empty ? 0 : 7;
+  l.indexBits = static_cast<std::uint8_t>(1 + indexBits);
+  l.indexMask = static_cast<std::uint8_t>(mask);
+}
+// Members from this size on are worth laying their sets out so.
+constexpr std::uint32_t kLookupFrom = 32 * 1024;
 
 // The repeat marker's state machine. State 0 passes bytes through, 1 has seen
 // the marker, 2 waits for an extra length byte, 3 for the low distance byte.
@@ -111,6 +152,13 @@ Status Unreduce(unsigned factor, PackedSource& source, OutputSink& sink, TableMe
   std::uint8_t indexBits[256];
   for (unsigned c = 0; c < 256; ++c)
     indexBits[c] = static_cast<std::uint8_t>(FollowerIndexBits(sets[c].count));
+  // Working memory of the decoder's own, beside the member's blocks.
+  std::unique_ptr<FollowerLookup[]> lookupTable;
+  if (sink.Limit() >= kLookupFrom) {
+    lookupTable = std::make_unique_for_overwrite<FollowerLookup[]>(256);
+    for (unsigned c = 0; c < 256; ++c) LayOut(sets[c], indexBits[c], lookupTable[c]);
+  }
+  const FollowerLookup* const lookup = lookupTable.get();
   PackedSource& packed = bits.Source();
   const unsigned lengthMask = 0xFFu >> factor;
   unsigned last = 0;
@@ -119,71 +167,109 @@ Status Unreduce(unsigned factor, PackedSource& source, OutputSink& sink, TableMe
     // chunk and the output buffer: nothing the tests below look at can
     // change, and the state lives in registers. The repeat state machine is
     // the feeder's, taken over and handed back.
-    if (packed.Buffered() >= 16 && sink.Room() > kLongestCopy + kCopySlack + 1 && !bits.Overrun() &&
-        !sink.Failed()) {
-      const std::uint8_t* in = packed.Position();
-      const std::uint8_t* const inEnd = in + packed.Buffered() - 8;
-      std::uint8_t* out = sink.Cursor();
-      std::uint8_t* const outEnd = out + sink.Room() - (kLongestCopy + kCopySlack + 1);
-      std::uint8_t* const bufferStart = out - sink.Buffered();
-      const std::uint32_t base = sink.Count() - sink.Buffered();
-      const std::uint8_t* const history = window.Bytes();
-      BitRegisters r(bits.Save());
-      ReducedFeeder::State f = feeder.Save();
-      bool damaged = false;
-      while (out < outEnd && in <= inEnd) {
-        r.TopUp(in);
-        const FollowerSet& set = sets[last];
-        unsigned x;
-        if (set.count == 0 || r.Group(1) == 1) {
-          x = r.Group(8);
-        } else {
-          const unsigned index = r.Group(indexBits[last]);
-          if (index >= set.count) {
+    const auto fastLoop = [&](auto nextByte) {
+      if (feeder.Save().state == 0 && packed.Buffered() >= 16 &&
+          sink.Room() > kLongestCopy + kCopySlack + 1 && !bits.Overrun() && !sink.Failed()) {
+        const std::uint8_t* in = packed.Position();
+        const std::uint8_t* const inEnd = in + packed.Buffered() - 8;
+        std::uint8_t* out = sink.Cursor();
+        std::uint8_t* const outEnd = out + sink.Room() - (kLongestCopy + kCopySlack + 1);
+        std::uint8_t* const bufferStart = out - sink.Buffered();
+        const std::uint32_t base = sink.Count() - sink.Buffered();
+        const std::uint8_t* const history = window.Bytes();
+        BitRegisters r(bits.Save());
+        ReducedFeeder::State f = feeder.Save();
+        bool damaged = false;
+        // A token at a time: a literal byte, or a marker and what follows it
+        // (the value V, an extra length byte, the low distance byte: 36
+        // bits at most), in straight code rather than through the states.
+        const auto take = [&](unsigned& x) {
+          if (!nextByte(r, last, x)) return false;
+          last = x;
+          return true;
+        };
+        while (out < outEnd) {
+          if (r.avail < 9) {
+            if (in > inEnd) break;
+            r.TopUp(in);
+          }
+          unsigned x;
+          if (!take(x)) {
             damaged = true;
             break;
           }
-          x = set.followers[index];
-        }
-        last = x;
-        switch (f.state) {
-          case 0:
-            if (x == kMarker) {
+          if (x != kMarker) [[likely]] {
+            *out++ = static_cast<std::uint8_t>(x);
+            continue;
+          }
+          if (r.avail < 27) {
+            if (in > inEnd) {
               f.state = 1;
-            } else {
-              *out++ = static_cast<std::uint8_t>(x);
+              break;
             }
-            break;
-          case 1:
-            if (x == 0) {
-              *out++ = kMarker;
-              f.state = 0;
-            } else {
-              f.v = static_cast<std::uint8_t>(x);
-              f.length = x & lengthMask;
-              f.state = f.length == lengthMask ? 2 : 3;
-            }
-            break;
-          case 2:
-            f.length += x;
-            f.state = 3;
-            break;
-          default: {
-            const unsigned distance = (static_cast<unsigned>(f.v) >> (8 - factor)) * 256 + x + 1;
-            const auto buffered = static_cast<std::uint32_t>(out - bufferStart);
-            CopyBackWithSlack(out, buffered, base + buffered, history, 4095, distance, f.length + 3);
-            out += f.length + 3;
-            f.state = 0;
+            r.TopUp(in);
+          }
+          unsigned v;
+          if (!take(v)) {
+            damaged = true;
             break;
           }
+          if (v == 0) {
+            *out++ = kMarker;
+            continue;
+          }
+          unsigned length = v & lengthMask;
+          unsigned low;
+          if (length == lengthMask) {
+            unsigned extra;
+            if (!take(extra)) {
+              damaged = true;
+              break;
+            }
+            length += extra;
+          }
+          if (!take(low)) {
+            damaged = true;
+            break;
+          }
+          const unsigned distance = (v >> (8 - factor)) * 256 + low + 1;
+          const auto buffered = static_cast<std::uint32_t>(out - bufferStart);
+          CopyBackWithSlack(out, buffered, base + buffered, history, 4095, distance, length + 3);
+          out += length + 3;
         }
+        packed.Skip(static_cast<std::size_t>(in - packed.Position()));
+        bits.Restore(r.State());
+        feeder.Restore(f);
+        sink.Advance(static_cast<std::size_t>(out - sink.Cursor()));
+        return !damaged;
       }
-      packed.Skip(static_cast<std::size_t>(in - packed.Position()));
-      bits.Restore(r.State());
-      feeder.Restore(f);
-      sink.Advance(static_cast<std::size_t>(out - sink.Cursor()));
-      if (damaged) return Status::kCorrupt;
-    }
+      return true;
+    };
+    // The next byte from bits in registers, as the groups of the bit reader
+    // take it: a flag bit, then 8 bits or the index; 8 bits after an empty
+    // set. False for an index past the count.
+    const bool fine = lookup ? fastLoop([&](BitRegisters& r, unsigned previous, unsigned& x) {
+      const FollowerLookup& l = lookup[previous];
+      const auto b = static_cast<unsigned>(r.bits);
+      const bool plain = ((b | l.empty) & 1u) != 0;
+      x = plain ? (b >> l.plainShift) & 0xFFu : l.byBits[(b >> 1) & (kMaxFollowers - 1)];
+      const unsigned used = plain ? l.plainBits : l.indexBits;
+      r.count = plain ? (r.count + l.plainCount) & 7u : l.afterIndex[r.count];
+      r.bits >>= used;
+      r.avail -= used;
+      return plain || ((b >> 1) & l.indexMask) < l.count;
+    })
+                             : fastLoop([&](BitRegisters& r, unsigned previous, unsigned& x) {
+                                 const FollowerSet& set = sets[previous];
+                                 if (set.count == 0 || r.Group(1) == 1) {
+                                   x = r.Group(8);
+                                   return true;
+                                 }
+                                 const unsigned index = r.Group(indexBits[previous]);
+                                 x = set.followers[index];
+                                 return index < set.count;
+                               });
+    if (!fine) return Status::kCorrupt;
     if (bits.Overrun()) return Status::kCorrupt;
     if (sink.Failed()) return Status::kWriteFailed;
     const FollowerSet& set = sets[last];
