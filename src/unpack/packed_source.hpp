@@ -221,7 +221,9 @@ struct BitRegisters {
   // The count is kept without branches: which way it goes depends on the
   // data and would be guessed wrong half the time.
   unsigned Group(unsigned k) {
-    count += count < 8 ? 8u : 0u;
+    // The count is below 16: or-ing in 8 adds 8 exactly when it is below 8,
+    // and compilers turn the plain test into a branch.
+    count |= 8u;
     const auto v = static_cast<unsigned>(bits) & ((1u << k) - 1);
     bits >>= k;
     avail -= k;

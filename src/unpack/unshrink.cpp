@@ -36,6 +36,13 @@ static_assert(sizeof(ShrinkTables) <= kShrinkBlockSize);
 constexpr std::uint32_t kRecent = 1u << 18;
 constexpr unsigned kCopySlack = 16;
 
+// The code numbers, for refilling the pool with codes never used.
+constexpr auto kCodeNumbers = [] {
+  std::array<std::uint16_t, kCodes> numbers{};
+  for (unsigned c = 0; c < kCodes; ++c) numbers[c] = static_cast<std::uint16_t>(c);
+  return numbers;
+}();
+
 // Row b: byte b, then bytes that the next output overwrites.
 constexpr auto kLiteralRows = [] {
   std::array<std::uint8_t, 256 * kCopySlack> rows{};
@@ -162,6 +169,7 @@ class Unshrinker {
     std::uint32_t lastStart = lastStart_;
     std::uint32_t lastLength = lastLength_;
     unsigned nextFree = nextFree_;
+    std::uint64_t* const hasChildren = hasChildren_;
     const auto known = [codes](unsigned c) {
       // A known length means a defined code: clearing a code zeroes both.
       return c < 256 || (c >= kFirstFree && codes[c].length != 0);
@@ -216,6 +224,7 @@ class Unshrinker {
       if (nextFree < kCodes) {
         const unsigned c = pristine ? nextFree : freeCodes[nextFree - kFirstFree];
         ++nextFree;
+        hasChildren[previous / 64] |= std::uint64_t{1} << (previous % 64);
         codes[c] = {known(previous) ? static_cast<std::uint16_t>(lastLength + 1) : std::uint16_t{0},
                     lastStart};
         suffix[c] = first;
@@ -243,6 +252,7 @@ class Unshrinker {
     if (nextFree_ >= kCodes) return;
     const unsigned c = NextCode();
     ++nextFree_;
+    hasChildren_[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
     // The new string is the prefix's, as just written, and its next byte.
     codes_[c] = {Known(prefix) ? static_cast<std::uint16_t>(lastLength_ + 1) : std::uint16_t{0}, lastStart_};
     t_.suffix[c] = suffix;
@@ -253,31 +263,40 @@ class Unshrinker {
   // is refilled so that the cleared codes are handed out lowest first. A
   // parent that loses its last child here survives until the next clear.
   //
-  // Which codes have children is taken from the parents of all codes before
-  // any is cleared, and kept as a bit map rather than a count per code kept
-  // up at every new code: a stream that clears whenever the table is full
-  // clears every few thousand codes, and lowering counts code by code was a
-  // fifth of the decoding time.
-  void PartialClear() {
+  // Which codes have children is kept as a bit map, a bit set with every new
+  // code and worked out anew from the codes that stay at each clear, rather
+  // than as a count per code: a stream that clears whenever the table is
+  // full clears every few thousand codes, and lowering counts code by code
+  // was a fifth of the decoding time. Codes above every code defined and
+  // every prefix named are free and childless: they go back into the pool
+  // in order, without being looked at. The pool hands codes out in
+  // increasing order, so the last one handed out is the highest since the
+  // last clear; a prefix is a code read, below 2 to the code size.
+  void PartialClear(unsigned codeSize) {
+    const unsigned lastGiven = pristine_                ? nextFree_ - 1
+                               : nextFree_ > poolStart_ ? t_.freeCodes[nextFree_ - 1 - kFirstFree]
+                                                        : 0;
+    const unsigned top = std::min(kCodes, std::max({kept_, lastGiven + 1, 1u << codeSize}));
     Reach(13);
     pristine_ = false;
-    std::uint64_t hasChildren[kCodes / 64] = {};
-    for (unsigned c = kFirstFree; c < kCodes; ++c) {
-      // Without a branch: "no parent" sets no bit.
-      const int p = t_.parent[c];
-      const unsigned at = static_cast<unsigned>(p) & (kCodes - 1);
-      hasChildren[at / 64] |= std::uint64_t{p >= 0} << (at % 64);
-    }
+    const auto inRange = [top](unsigned w) {
+      std::uint64_t m = ~std::uint64_t{0};
+      if (w == kFirstFree / 64) m &= ~std::uint64_t{0} << (kFirstFree % 64);
+      if (w == (top - 1) / 64 && top % 64 != 0) m &= (std::uint64_t{1} << (top % 64)) - 1;
+      return m;
+    };
+    const unsigned firstWord = kFirstFree / 64;
+    const unsigned lastWord = top > kFirstFree ? (top - 1) / 64 : firstWord - 1;
     std::uint64_t leaves[kCodes / 64];
-    unsigned depth = 0;
-    for (unsigned w = 0; w < kCodes / 64; ++w) {
-      leaves[w] = w < kFirstFree / 64 ? 0 : ~hasChildren[w];
-      if (w == kFirstFree / 64) leaves[w] &= ~std::uint64_t{0} << (kFirstFree % 64);
-      depth += static_cast<unsigned>(std::popcount(leaves[w]));
+    unsigned cleared = kCodes - std::max(top, kFirstFree);
+    for (unsigned w = firstWord; w <= lastWord; ++w) {
+      leaves[w] = ~hasChildren_[w] & inRange(w);
+      cleared += static_cast<unsigned>(std::popcount(leaves[w]));
     }
-    nextFree_ = kCodes - depth;
+    nextFree_ = kCodes - cleared;
+    poolStart_ = nextFree_;
     std::uint16_t* pool = t_.freeCodes + (nextFree_ - kFirstFree);
-    for (unsigned w = kFirstFree / 64; w < kCodes / 64; ++w) {
+    for (unsigned w = firstWord; w <= lastWord; ++w) {
       for (std::uint64_t left = leaves[w]; left != 0; left &= left - 1) {
         const unsigned c = w * 64 + static_cast<unsigned>(std::countr_zero(left));
         *pool++ = static_cast<std::uint16_t>(c);
@@ -286,14 +305,31 @@ class Unshrinker {
         t_.suffix[c] = 0;
       }
     }
+    if (top < kCodes) std::memcpy(pool, kCodeNumbers.data() + top, (kCodes - top) * sizeof *pool);
+    // The children left: those of the codes that stay.
+    std::uint64_t kept[kCodes / 64] = {};
+    kept_ = kFirstFree;
+    for (unsigned w = firstWord; w <= lastWord; ++w) {
+      for (std::uint64_t left = hasChildren_[w] & inRange(w); left != 0; left &= left - 1) {
+        const unsigned c = w * 64 + static_cast<unsigned>(std::countr_zero(left));
+        kept_ = c + 1;
+        const int p = t_.parent[c];
+        if (p >= 0)
+          kept[static_cast<unsigned>(p) / 64] |= std::uint64_t{1} << (static_cast<unsigned>(p) % 64);
+      }
+    }
+    std::memcpy(hasChildren_, kept, sizeof kept);
   }
 
   ShrinkTables& t_;
   BitReader bits_;
   OutputSink& sink_;
   unsigned nextFree_ = kFirstFree;
-  unsigned ready_ = kFirstFree;  // entries below are set up or defined
-  bool pristine_ = true;         // no partial clear yet: code p sits at pool position p
+  unsigned ready_ = kFirstFree;      // entries below are set up or defined
+  unsigned poolStart_ = kFirstFree;  // where the pool began at the last clear
+  unsigned kept_ = kFirstFree;       // above the codes the last clear kept
+  std::uint64_t hasChildren_[kCodes / 64] = {};
+  bool pristine_ = true;  // no partial clear yet: code p sits at pool position p
   // A string is gathered from its last byte backwards, so it is filled from
   // the top down and ends up in reading order.
   std::uint8_t string_[kCodes + 1];
@@ -331,7 +367,7 @@ Status Unshrinker::Run() {
         ++codeSize;
         Reach(codeSize);
       } else if (s == 2) {
-        PartialClear();
+        PartialClear(codeSize);
       } else {
         return Status::kCorrupt;
       }
