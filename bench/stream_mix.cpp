@@ -237,18 +237,20 @@ std::string DescribeMix(const std::vector<Member>& members) {
   if (method == 0) {
     std::snprintf(line, sizeof line, "stored");
   } else if (method == 1) {
-    std::snprintf(line, sizeof line,
-                  "%.2f bytes per code, codes up to %u bits, %llu partial clears (one per %.0f codes)",
-                  Ratio(mix.size, mix.codes), mix.widest, static_cast<unsigned long long>(mix.clears),
-                  Ratio(mix.codes, mix.clears));
+    char clears[64] = "no partial clears";
+    if (mix.clears > 0) {
+      std::snprintf(clears, sizeof clears, "%llu partial clears (one per %.0f codes)",
+                    static_cast<unsigned long long>(mix.clears), Ratio(mix.codes, mix.clears));
+    }
+    std::snprintf(line, sizeof line, "%.2f bytes per code, codes up to %u bits, %s",
+                  Ratio(mix.size, mix.codes), mix.widest, clears);
   } else if (method <= 5) {
     std::snprintf(
         line, sizeof line,
-        "literals %.0f%% of bytes, copies of %.1f bytes; followers %.1f per set (%llu of %llu sets empty), "
-        "%.0f%% of codes by follower",
+        "literals %.0f%% of bytes, copies of %.1f bytes; followers %.1f per set, %.0f%% of sets empty, "
+        "%.0f%% of coded bytes by follower",
         Percent(mix.literals, mix.size), Ratio(mix.copyBytes, mix.copies), Ratio(mix.followerSlots, mix.sets),
-        static_cast<unsigned long long>(mix.emptySets), static_cast<unsigned long long>(mix.sets),
-        Percent(mix.byFollower, mix.codedBytes));
+        Percent(mix.emptySets, mix.sets), Percent(mix.byFollower, mix.codedBytes));
   } else {
     const std::uint64_t symbols = mix.literals + mix.copies;
     std::snprintf(

@@ -71,36 +71,43 @@ done
 
 echo
 echo "Decoding: medians of $runs interleaved runs (one of each command in turn), wall milliseconds;"
-echo "gzip -dc decompresses the same data as the archive holds, made with gzip -9."
-printf '%-24s %10s %10s %10s %10s %8s  %-22s %s\n' archive floppy-pak unzip 7zz "gzip -dc" "peak KB" ratio target
+echo "gzip -dc decompresses the same data as the archive holds, made with gzip -9. The targets"
+echo "go by the wall times; (cpu) is the same ratio of the processor times (user and system)."
+printf '%-24s %10s %10s %10s %10s %8s  %-22s %6s  %s\n' archive floppy-pak unzip 7zz "gzip -dc" "peak KB" ratio "(cpu)" target
 all_met=1
 for a in "${archives[@]}"; do
   z=$out/$a.zip
   cmd=("$pak" test --plain -q "$z" ::: unzip -tqq "$z" ::: 7zz t -bd -bso0 -bsp0 "$z")
   [[ $a == *reduce* ]] && cmd+=(::: gzip -dc "${gz[$a]}")
   mapfile -t lines < <("$interleave" "$runs" "${cmd[@]}")
-  read -r fp_us _ fp_kb fp_rc <<<"${lines[0]}"
-  read -r uz_us _ _ uz_rc <<<"${lines[1]}"
-  read -r sz_us _ _ sz_rc <<<"${lines[2]}"
-  gz_us=-1 gz_rc=1
-  [ "${#lines[@]}" -gt 3 ] && read -r gz_us _ _ gz_rc <<<"${lines[3]}"
+  read -r fp_us fp_cpu fp_kb fp_rc <<<"${lines[0]}"
+  read -r uz_us uz_cpu _ uz_rc <<<"${lines[1]}"
+  read -r sz_us sz_cpu _ sz_rc <<<"${lines[2]}"
+  gz_us=-1 gz_cpu=-1 gz_rc=1
+  [ "${#lines[@]}" -gt 3 ] && read -r gz_us gz_cpu _ gz_rc <<<"${lines[3]}"
   case $a in
-    *store*) base=$sz_us base_rc=$sz_rc need=100 against=7zz goal="at most 7zz" ;;
-    *reduce*) base=$gz_us base_rc=$gz_rc need=150 against="gzip -dc" goal="1.5x gzip -dc" ;;
+    *store*) base=$sz_us base_cpu=$sz_cpu base_rc=$sz_rc need=100 against=7zz goal="at most 7zz" ;;
+    *reduce*) base=$gz_us base_cpu=$gz_cpu base_rc=$gz_rc need=150 against="gzip -dc" goal="1.5x gzip -dc" ;;
     *)
       # The faster of the two that manage.
-      if [ "$uz_rc" = 0 ] && { [ "$sz_rc" != 0 ] || [ "$uz_us" -lt "$sz_us" ]; }; then base=$uz_us base_rc=0 against=unzip
-      else base=$sz_us base_rc=$sz_rc against=7zz; fi
+      if [ "$uz_rc" = 0 ] && { [ "$sz_rc" != 0 ] || [ "$uz_us" -lt "$sz_us" ]; }; then
+        base=$uz_us base_cpu=$uz_cpu base_rc=0 against=unzip
+      else
+        base=$sz_us base_cpu=$sz_cpu base_rc=$sz_rc against=7zz
+      fi
       need=200 goal="2x the faster"
       ;;
   esac
+  hundredths() { echo "$(($1 / 100)).$(printf '%02d' $(($1 % 100)))"; }
+  cpu_ratio=-
   if [ "$fp_rc" != 0 ]; then
     ratio="floppy-pak failed" met=MISSED
   elif [ "$base_rc" != 0 ]; then
     ratio="no rival" met=MISSED
   else
     r=$((base * 100 / (fp_us > 0 ? fp_us : 1)))
-    ratio="$((r / 100)).$(printf '%02d' $((r % 100)))x vs $against"
+    ratio="$(hundredths "$r")x vs $against"
+    cpu_ratio="$(hundredths $((base_cpu * 100 / (fp_cpu > 0 ? fp_cpu : 1))))x"
     if [ "$r" -ge "$need" ]; then met=met; else met=MISSED; fi
   fi
   if [ "$fp_kb" -ge 8192 ]; then met="$met, memory MISSED"; fi
@@ -108,8 +115,8 @@ for a in "${archives[@]}"; do
   unzip_cell=$(cell "$uz_us" "$uz_rc" "fails")
   sz_cell=$(cell "$sz_us" "$sz_rc" "fails")
   [[ $a == *reduce* ]] && unzip_cell=n/a sz_cell=n/a
-  printf '%-24s %10s %10s %10s %10s %8s  %-22s %s\n' "$a" "$(ms "$fp_us")" "$unzip_cell" "$sz_cell" \
-    "$([ "$gz_rc" = 0 ] && ms "$gz_us" || echo -)" "$fp_kb" "$ratio" "$goal: $met"
+  printf '%-24s %10s %10s %10s %10s %8s  %-22s %6s  %s\n' "$a" "$(ms "$fp_us")" "$unzip_cell" "$sz_cell" \
+    "$([ "$gz_rc" = 0 ] && ms "$gz_us" || echo -)" "$fp_kb" "$ratio" "$cpu_ratio" "$goal: $met"
 done
 
 if [ "$quick" != 1 ]; then
