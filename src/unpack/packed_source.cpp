@@ -52,7 +52,9 @@ void SlidingWindow::Copy(unsigned distance, unsigned length) {
   while (length > 0) {
     const std::size_t room = sink_->Room();
     if (room == 0) {
-      sink_->Put(0);  // beyond the member's size: recorded, not written
+      // Beyond the member's size: the sink records it and writes nothing.
+      static constexpr std::uint8_t kAny = 0;
+      sink_->PutBlock(std::span<const std::uint8_t>(&kAny, 1));
       return;
     }
     const unsigned n = length < room ? length : static_cast<unsigned>(room);
