@@ -18,14 +18,15 @@ const char* kGraphics =
 struct Config {
   std::string dfree = "A 100";
   std::string mfree = "A 1";
+  std::string graphics = kGraphics;
 };
 
 fs::path Distribution(const std::string& name, const Config& config = {}) {
   const auto root = TempFolder(name);
   fs::create_directories(root / "disk1");
   fs::create_directories(root / "c");
-  std::string script = std::string("Konfigurationsprobe\nPROBE\n") + kGraphics;
-  script += OneEntryMenus(kGraphics);
+  std::string script = "Konfigurationsprobe\nPROBE\n" + config.graphics;
+  script += OneEntryMenus(config.graphics);
   script += "DFREE:\n" + config.dfree + "\n°\nMFREE:\n" + config.mfree + "\n°\nDISK:\n°\n";
   WriteDosText(root / "disk1" / "INSTALL.CFG", script);
   return root;
@@ -69,6 +70,30 @@ TEST(Configuration, MenuPanelBarsAndHelpWindow) {
   // The final Esc in the path dialog, then JA (Left, Return): cancelled.
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.Last().Text(12), std::string(80, ' '));
+}
+
+TEST(Configuration, AHelpTitleWiderThanItsFrameIsCutToIt) {
+  // An entry name of 80 characters: the bar shows 65 of them, the help
+  // window's top edge (columns 5 to 74) its first 69 after the blank, and
+  // row 2 of the main window beside the help stays as it was.
+  const std::string name = "Ein sehr langer Eintrag, der weder in den Balken noch in den Hilfetitel passt.";
+  const std::string longName = (name + std::string(80, '!')).substr(0, 80);
+  const auto root =
+      Distribution("config-help-title", {.graphics = "GR:\nGrafik\n" + longName + "\nHilfe\n~\n°\n"});
+  const auto r = Install(root, "<F1><Enter><Esc><Left><Enter>");
+  EXPECT_EQ(r.exitCode, 2);
+  ASSERT_GE(r.snapshots.size(), 2u);
+  const auto& menu = r.snapshots[0];
+  const auto& help = r.snapshots[1];
+  ASSERT_TRUE(RowHas(help, 24, "Bitte eine beliebige Taste drücken"));
+  EXPECT_EQ(help.Cp437Text(2).substr(4, 72), "\xDA " + longName.substr(0, 69) + "\xBF");
+  for (int column : {0, 1, 2, 3, 76, 77, 78, 79}) {
+    EXPECT_EQ(help.Cp437Text(2)[static_cast<std::size_t>(column)],
+              menu.Cp437Text(2)[static_cast<std::size_t>(column)])
+        << column;
+    EXPECT_EQ(help.Attribute(column, 2), menu.Attribute(column, 2)) << column;
+  }
+  EXPECT_EQ(help.Cp437Text(2)[0], '\xBA');  // the main window's left frame
 }
 
 TEST(Configuration, PathDialogRefusesBadPathsAndAMissingSource) {

@@ -305,8 +305,7 @@ class Checker {
         Warning(1, script::kTitleFrameMax + 1,
                 "the title of " + std::to_string(script_.productTitle.size()) +
                     " characters does not fit the main window's frame, which holds " +
-                    std::to_string(script::kTitleFrameMax) +
-                    " with a blank on either side; the rest covers the frame's corners or is cut");
+                    std::to_string(script::kTitleFrameMax) + " with a blank on either side; the rest is cut");
       }
       if (const auto c = FirstControlByte(script_.productTitle)) {
         Warning(1, *c + 1, "in the title, " + ShownControlText(static_cast<unsigned char>(title[*c])));
@@ -421,8 +420,7 @@ class Checker {
       Warning(titleLine, script::kMenuTitleMax + 1,
               "the menu title of " + std::to_string(menu.title.size()) +
                   " characters does not fit the menu window's frame, which holds " +
-                  std::to_string(script::kMenuTitleMax) +
-                  " with a blank on either side; the rest covers the frame's corners");
+                  std::to_string(script::kMenuTitleMax) + " with a blank on either side; the rest is cut");
     }
     CheckShownText(menu.labelIndex + 1);
     for (std::size_t k = 0; k < menu.bodyLines; ++k) {
@@ -455,7 +453,7 @@ class Checker {
                            " characters; the menu bar shows only the first " +
                            std::to_string(script::kBarNameMax);
         if (name.size() > script::kHelpTitleMax) {
-          text += ", and as the title of its help window it covers the frame's corners (" +
+          text += ", and as the title of its help window it is cut to the frame (" +
                   std::to_string(script::kHelpTitleMax) + " fit)";
         }
         Warning(FileLine(menu.LineIndex(nameIndex)), script::kBarNameMax + 1, text);
@@ -767,6 +765,12 @@ class Checker {
       if (!name) {
         Error(line, column,
               of + " has a name DOS refuses; the installer cannot create it and stops with \"Datei Fehler\"");
+        continue;
+      }
+      if (dos::IsDeviceName(*name)) {
+        Error(line, column,
+              of + " has the name of a DOS device; the installer makes no file of it and stops with \"Datei "
+                   "Fehler\"");
         continue;
       }
       if (*name != last) {

@@ -280,7 +280,7 @@ std::vector<Case> Cases() {
       {"EntryNameTooWideForItsHelpTitle",
        "VGA\n",
        std::string(69, 'V') + "\n",
-       {{W, 5, 66, "covers the frame's corners (68 fit)"}}},
+       {{W, 5, 66, "is cut to the frame (68 fit)"}}},
       // Control bytes.
       {"ControlByteInADiskLine",
        "PROG.EXE /X\n",
@@ -438,6 +438,7 @@ TEST_F(CheckScriptTest, ArchiveMembersTheInstallerSkipsOrCannotCreate) {
       {"../X.DAT", "", {{E, 39, 8, "leaves the folder it is unpacked into"}}},
       {"SUB/", "", {{E, 39, 8, "is a folder entry"}}},
       {"A B.DAT", "", {{E, 39, 8, "has a name DOS refuses"}}},
+      {"nul.dat", "", {{E, 39, 8, "has the name of a DOS device"}}},
       {"LANGERNAME.TEXT", "", {{W, 39, 8, "is created as \"LANGERNA.TEX\""}}},
       // A program may make any folder, so after one the checker cannot tell.
       {"SUB/X.DAT", "%E A @MD SUB\n", {}},

@@ -169,7 +169,12 @@ int Screen::OpenWindow(int left, int top, int right, int bottom, const WindowSty
     }
   }
 
-  if (std::string_view title = style.title; !title.empty()) {
+  // A title longer than the top edge between the corners is cut to it, at
+  // its end: written whole it would run over the corners and whatever lies
+  // beside the window (a help window's entry name over the main window's
+  // frame) until the window closes.
+  const int edge = std::max(right - left - 1, 0);
+  if (std::string_view title = style.title.substr(0, static_cast<std::size_t>(edge)); !title.empty()) {
     console_.TextColor(style.frameColor);
     int column = left + 1 + (right - left - 1) / 2 - static_cast<int>(title.size()) / 2;
     if (column < 0) {

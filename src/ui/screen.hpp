@@ -55,7 +55,7 @@ struct WindowStyle {
   bool saveScreen = false;  // PushScreen first; the caller pops it again
   bool shadow = false;      // two columns right of and one row below the window
   char fillChar = ' ';
-  std::string_view title{};  // centred on the top edge; viewed, not kept
+  std::string_view title{};  // centred on the top edge, cut to it; viewed, not kept
 };
 
 // The installer's windows. The main window: a double white frame on blue,

@@ -122,6 +122,31 @@ TEST_F(ScreenTest, ShadowChangesAttributesOnly) {
   EXPECT_EQ(CellAt(page(), 4, 3), MakeCell(' ', 0x7F));
 }
 
+TEST_F(ScreenTest, ATitleLongerThanTheTopEdgeIsCutToIt) {
+  // The main window with a title of 80 characters and its blanks, and a
+  // help window over it with an entry name of 80: each title ends at its
+  // own right corner, and the help's leaves the main window's row alone.
+  const std::string name(80, 'N');
+  const std::string title = " " + name + " ";
+  screen.OpenWindow(0, 0, 79, 23, fi::ui::MainWindowStyle(title));
+  EXPECT_EQ(TextAt(page(), 0), "\xC9" + title.substr(0, 78) + "\xBB");
+  const Page before = page();
+  screen.OpenPanel(4, 2, 75, 5, fi::ui::kGreen, title);
+  EXPECT_EQ(TextAt(page(), 2, 4, 75), "\xDA" + title.substr(0, 70) + "\xBF");
+  for (int column : {0, 1, 2, 3, 76, 77, 78, 79})
+    EXPECT_EQ(CellAt(page(), column, 2), CellAt(before, column, 2)) << column;
+  screen.ClosePanel();
+  // As long as the edge, and one character shorter: centred as ever.
+  screen.OpenWindow(10, 10, 20, 12, {.title = "123456789"});
+  EXPECT_EQ(TextAt(page(), 10, 10, 20),
+            "\xDA"
+            "123456789\xBF");
+  screen.OpenWindow(10, 10, 20, 12, {.title = "12345678"});
+  EXPECT_EQ(TextAt(page(), 10, 10, 20),
+            "\xDA"
+            "12345678\xC4\xBF");
+}
+
 TEST_F(ScreenTest, StyleZeroFrameInInteriorColoursTitleInFrameColour) {
   screen.OpenWindow(10, 5, 30, 9,
                     {.frame = FrameStyle::kNone,
