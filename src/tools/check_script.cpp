@@ -9,7 +9,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <tuple>
 
 #include "dos/cp437.hpp"
@@ -34,7 +33,6 @@ namespace fi::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
 using Severity = Finding::Severity;
 using script::Condition;
 
@@ -176,6 +174,7 @@ class Checker {
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
       return std::tie(a.line, a.column) < std::tie(b.line, b.column);
     });
+    if (leading_) findings_.insert(findings_.begin(), *leading_);
     return std::move(findings_);
   }
 
@@ -230,22 +229,24 @@ class Checker {
     const std::string convert = "; floppy-pak encode-script converts it. The rest is checked as converted";
     const std::string oneLine = "takes the whole file for one line, the title, and finds no sections";
     if (utf8 && lfOnly) {
-      Error(line, column,
-            "the file is UTF-8 with LF line ends, and the installer reads code page 437 with CR LF: it " +
-                oneLine + convert);
+      leading_ = Finding{
+          Severity::kError, line, column,
+          "the file is UTF-8 with LF line ends, and the installer reads code page 437 with CR LF: it " +
+              oneLine + convert};
     } else if (utf8) {
       std::size_t at = 0;
       while (static_cast<unsigned char>(text[at]) < 0x80) ++at;
       std::size_t end = at;
       cp437::NextCodePoint(text, end);
       const std::string character(text.substr(at, end - at));
-      Error(line, column,
-            "the file is UTF-8; the installer reads code page 437, where \"" + character + "\" shows as " +
-                Quote(character) + " and no \"°\" line ends a section" + convert);
+      leading_ =
+          Finding{Severity::kError, line, column,
+                  "the file is UTF-8; the installer reads code page 437, where \"" + character +
+                      "\" shows as " + Quote(character) + " and no \"°\" line ends a section" + convert};
     } else {
-      Error(line, column,
-            "the lines end with LF alone, and DOS ends a line at CR (CR LF): the installer " + oneLine +
-                convert);
+      leading_ = Finding{Severity::kError, line, column,
+                         "the lines end with LF alone, and DOS ends a line at CR (CR LF): the installer " +
+                             oneLine + convert};
     }
 
     if (!utf8) {
@@ -645,8 +646,11 @@ class Checker {
     std::size_t disk = 0;
     platform::MediumPath path;
   };
-  std::vector<Found> FindOnDisks(std::string_view dosPath) const {
-    std::vector<Found> found;
+  // Every walk asks again; the disks do not change meanwhile.
+  const std::vector<Found>& FindOnDisks(std::string_view dosPath) {
+    const auto known = found_.find(std::string(dosPath));
+    if (known != found_.end()) return known->second;
+    std::vector<Found>& found = found_[std::string(dosPath)];
     const auto path = SplitDiskPath(dosPath);
     if (!path) return found;
     const bool pattern = HasWildcard(path->last);
@@ -747,10 +751,10 @@ class Checker {
         continue;
       }
       if (unpack::LeavesCurrentDirectory(member)) {
-        Error(
-            line, column,
-            of + " leaves the folder it is unpacked into (a leading \"\\\" or \"/\", a drive or \"..\"): the "
-                 "installer refuses it and stops with \"Datei Fehler\"");
+        Error(line, column,
+              of + " leaves the folder it is unpacked into (a leading \"\\\" or \"/\", a drive or \"..\"): "
+                   "the "
+                   "installer refuses it and stops with \"Datei Fehler\"");
         continue;
       }
       const auto split = platform::SplitDosPath(member);
@@ -1217,10 +1221,13 @@ class Checker {
     std::unique_ptr<platform::Medium> medium;
   };
   std::vector<Disk> disks_;
+  std::map<std::string, std::vector<Found>> found_;
   std::map<std::string, Archive> archives_;
   std::set<std::string> damageReported_;
   std::vector<std::string> memberNames_;
   std::set<std::tuple<Severity, std::size_t, std::size_t, std::string>> reported_;
+  // The one finding about the file's form, said before all others.
+  std::optional<Finding> leading_;
   std::vector<Finding> findings_;
 };
 

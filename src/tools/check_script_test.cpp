@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "dos/cp437.hpp"
@@ -84,6 +85,12 @@ constexpr const char* kBase =
     "Fertig.\n"           // 50
     "°\n";                // 51
 
+std::string Describe(const std::vector<Finding>& findings) {
+  std::string s;
+  for (const auto& f : findings) s += FormatFinding("INSTALL.CFG", f) + "\n";
+  return s;
+}
+
 class CheckScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -103,11 +110,6 @@ class CheckScriptTest : public ::testing::Test {
   static void Write(const fs::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  static std::string Describe(const std::vector<Finding>& findings) {
-    std::string s;
-    for (const auto& f : findings) s += FormatFinding("INSTALL.CFG", f) + "\n";
-    return s;
   }
 
   fs::path dir_;
@@ -141,6 +143,18 @@ std::string Repeat(const std::string& s, int n) {
 
 const Severity E = Severity::kError;
 const Severity W = Severity::kWarning;
+
+// The findings are those expected, in that order; `shift` moves the lines.
+void ExpectInOrder(const std::vector<Finding>& findings, const std::vector<Expected>& expected,
+                   std::size_t shift = 0) {
+  ASSERT_EQ(findings.size(), expected.size()) << Describe(findings);
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    EXPECT_EQ(findings[i].severity, expected[i].severity);
+    EXPECT_EQ(findings[i].line, expected[i].line + shift);
+    EXPECT_EQ(findings[i].column, expected[i].column);
+    EXPECT_NE(findings[i].text.find(expected[i].text), std::string::npos) << findings[i].text;
+  }
+}
 
 std::vector<Case> Cases() {
   return {
@@ -334,6 +348,9 @@ TEST_F(CheckScriptTest, EachMistakeIsFoundOnItsLine) {
     PutBytes(bytes);
     const auto findings = CheckScript(bytes, options_);
     ASSERT_EQ(findings.size(), c.expected.size()) << Describe(findings);
+    // Every walk that reaches a line sees its mistakes; each is said once.
+    std::set<std::string> said;
+    for (const Finding& f : findings) EXPECT_TRUE(said.insert(FormatFinding("X", f)).second) << f.text;
     for (const Expected& e : c.expected) {
       const bool found = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
         return f.severity == e.severity && f.line == e.line && f.column == e.column &&
@@ -357,6 +374,8 @@ TEST_F(CheckScriptTest, Utf8AndLfOnlyFilesGetOneLeadingFinding) {
   for (auto at = lfOnly.find('\r'); at != std::string::npos; at = lfOnly.find('\r')) lfOnly.erase(at, 1);
   std::string mistake = kBase;
   mistake.replace(mistake.find("A 1000\n"), 7, "A 1000 \n");
+  std::string noMouse = kBase;
+  noMouse.erase(noMouse.find("MOUSE:\nMaus\n°\n"), std::string("MOUSE:\nMaus\n°\n").size());
   std::string euro = kBase;
   euro.replace(euro.find("Hilfe\n"), 6, "5 €\n");
   struct FileCase {
@@ -375,6 +394,10 @@ TEST_F(CheckScriptTest, Utf8AndLfOnlyFilesGetOneLeadingFinding) {
        mistake,
        {{E, 10, 1, "the file is UTF-8 with LF line ends"},
         {E, 29, 3, "the number \"1000 \" is followed by a blank"}}},
+      // First even before what concerns the file as a whole.
+      {"Utf8WithAMissingSection",
+       noMouse,
+       {{E, 10, 1, "the file is UTF-8 with LF line ends"}, {E, 0, 0, "the section \"MOUSE:\" is missing"}}},
       {"Utf8WithoutACodePage437Form",
        euro,
        {{E, 6, 3, "the file is UTF-8 with LF"}, {E, 6, 3, "\"€\" (U+20AC) has no code page 437 form"}}},
@@ -382,14 +405,7 @@ TEST_F(CheckScriptTest, Utf8AndLfOnlyFilesGetOneLeadingFinding) {
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto findings = CheckScript(c.bytes, options_);
-    ASSERT_EQ(findings.size(), c.expected.size()) << Describe(findings);
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-      const Expected& e = c.expected[i];
-      EXPECT_EQ(findings[i].severity, e.severity);
-      EXPECT_EQ(findings[i].line, e.line);
-      EXPECT_EQ(findings[i].column, e.column);
-      EXPECT_NE(findings[i].text.find(e.text), std::string::npos) << findings[i].text;
-    }
+    ExpectInOrder(findings, c.expected);
   }
 }
 
@@ -452,14 +468,34 @@ TEST_F(CheckScriptTest, ArchiveMembersTheInstallerSkipsOrCannotCreate) {
     text.insert(text.find("%P A 1 DATEN"), c.insert);
     const std::size_t shift = c.insert.empty() ? 0 : 1;
     const auto findings = CheckScript(DosText(text), options_);
-    ASSERT_EQ(findings.size(), c.expected.size()) << Describe(findings);
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-      EXPECT_EQ(findings[i].severity, c.expected[i].severity);
-      EXPECT_EQ(findings[i].line, c.expected[i].line + shift);
-      EXPECT_EQ(findings[i].column, c.expected[i].column);
-      EXPECT_NE(findings[i].text.find(c.expected[i].text), std::string::npos) << findings[i].text;
-    }
+    ExpectInOrder(findings, c.expected, shift);
   }
+}
+
+// With more choices than are worth walking one by one, each condition is
+// taken both ways on its own, and a jump back as taken for ever.
+TEST_F(CheckScriptTest, TooManyChoicesTakeEachConditionBothWays) {
+  std::string text = "Test\nTEST\n";
+  for (const char* label : {"GR:", "SND:", "KEY:", "JOY:"}) {
+    text += std::string(label) + "\nAuswahl\n";
+    for (int e = 0; e < 10; ++e) text += "E" + std::to_string(e) + "\n~\n";
+    text += "°\n";
+  }
+  text += "MOUSE:\nMaus\n°\nXMEM:\nSpeicher\n°\nDFREE:\nA 1\n°\nMFREE:\nA 1\n°\nDISK:\n";
+  const std::size_t first = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  text +=
+      "%C G0123456789S0123456789K0123456789J0123456789 1 A.TXT\n"
+      "%G A 3\n"
+      "%X passed over\n"
+      "%G G1 0\n"
+      "°\n";
+  const auto findings = CheckScript(DosText(text), options_);
+  ASSERT_EQ(findings.size(), 1u) << Describe(findings);
+  EXPECT_EQ(findings[0].line, first + 3);
+  EXPECT_NE(findings[0].text.find("the jump to body line 1 (line " + std::to_string(first) +
+                                  ") is taken again and again: nothing"),
+            std::string::npos)
+      << findings[0].text;
 }
 
 // The installer looks for a file on the disk in the drive, and while it is
