@@ -34,6 +34,8 @@ struct MemberState {
   // The size of the smallest coding complete so far: a job whose output
   // grows beyond it cannot win.
   std::atomic<std::uint64_t> smallest{std::numeric_limits<std::uint64_t>::max()};
+  std::vector<std::size_t> order;  // the jobs in the order they start
+  std::size_t dispatched = 0;
   std::size_t open = 0;
   int winner = -1;
 };
@@ -83,29 +85,10 @@ class GuardedOutput final : public Output {
 class Packer {
  public:
   Packer(const std::vector<MemberSource>& members, const PackOptions& options)
-      : members_(members), states_(members.size()), lookahead_(std::max(1U, options.threads)) {
-    for (std::size_t m = 0; m < members.size(); ++m) {
-      MemberState& state = states_[m];
-      const std::vector<Method> singles =
-          members[m].size == 0 ? std::vector<Method>{Method::kStore} : CandidatesOf(options.method);
-      for (const Method single : singles) {
-        auto job = std::make_unique<Job>();
-        job->single = single;
-        job->total =
-            members[m].size * static_cast<std::uint64_t>(single == Method::kStore ? 1 : PassesOf(single));
-        state.jobs.push_back(std::move(job));
-      }
-      state.open = state.jobs.size();
-      // The store is always complete, so no other coding may grow beyond it.
-      if (singles.size() > 1 && singles.front() == Method::kStore) state.smallest = members[m].size;
-      // The codings that read twice take longest, so they start first.
-      std::vector<std::size_t> order(singles.size());
-      for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return state.jobs[a]->total > state.jobs[b]->total;
-      });
-      for (const std::size_t c : order) queue_.emplace_back(m, c);
-    }
+      : members_(members),
+        method_(options.method),
+        states_(members.size()),
+        lookahead_(std::max(1U, options.threads)) {
     const unsigned threads = std::max(1U, options.threads);
     try {
       for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
@@ -119,12 +102,37 @@ class Packer {
   Packer& operator=(const Packer&) = delete;
   ~Packer() { Stop(); }
 
+  // A member's jobs are made when it comes within reach of the threads, so
+  // an archive of many members holds the jobs of a few at a time.
+  void Prepare(std::size_t m) {
+    auto state = std::make_unique<MemberState>();
+    const std::vector<Method> singles =
+        members_[m].size == 0 ? std::vector<Method>{Method::kStore} : CandidatesOf(method_);
+    for (const Method single : singles) {
+      auto job = std::make_unique<Job>();
+      job->single = single;
+      job->total =
+          members_[m].size * static_cast<std::uint64_t>(single == Method::kStore ? 1 : PassesOf(single));
+      state->jobs.push_back(std::move(job));
+    }
+    state->open = state->jobs.size();
+    // The store is always complete, so no other coding may grow beyond it.
+    if (singles.size() > 1 && singles.front() == Method::kStore) state->smallest = members_[m].size;
+    // The codings that read twice take longest, so they start first.
+    state->order.resize(singles.size());
+    for (std::size_t c = 0; c < singles.size(); ++c) state->order[c] = c;
+    std::stable_sort(state->order.begin(), state->order.end(), [&](std::size_t x, std::size_t y) {
+      return state->jobs[x]->total > state->jobs[y]->total;
+    });
+    states_[m] = std::move(state);
+  }
+
   void WriteAll(PakWriter& writer, PackListener& listener) {
     for (std::size_t m = 0; m < members_.size(); ++m) {
       WaitFor(m, listener);
       Write(m, writer, listener);
       std::lock_guard lock(mu_);
-      states_[m].jobs.clear();
+      states_[m].reset();
       written_ = m + 1;
       cv_.notify_all();
     }
@@ -146,20 +154,27 @@ class Packer {
     std::unique_lock lock(mu_);
     for (;;) {
       cv_.wait(lock, [&] {
-        return stop_ || next_ == queue_.size() || queue_[next_].first < written_ + lookahead_;
+        return stop_ || nextMember_ == members_.size() || nextMember_ < written_ + lookahead_;
       });
-      if (stop_ || next_ == queue_.size()) return;
-      const auto [m, c] = queue_[next_++];
+      if (stop_ || nextMember_ == members_.size()) return;
+      const std::size_t m = nextMember_;
+      if (!states_[m]) {
+        Prepare(m);
+        cv_.notify_all();
+      }
+      MemberState& state = *states_[m];
+      const std::size_t c = state.order[state.dispatched++];
+      if (state.dispatched == state.order.size()) ++nextMember_;
       lock.unlock();
-      Run(m, *states_[m].jobs[c]);
+      Run(m, *state.jobs[c]);
       lock.lock();
-      Settle(states_[m], c);
+      Settle(state, c);
       cv_.notify_all();
     }
   }
 
   void Run(std::size_t m, Job& job) {
-    MemberState& state = states_[m];
+    MemberState& state = *states_[m];
     try {
       const std::unique_ptr<Input> file = members_[m].open();
       GuardedInput guarded(*file, job.read, stop_);
@@ -212,8 +227,10 @@ class Packer {
   }
 
   void WaitFor(std::size_t m, PackListener& listener) {
-    MemberState& state = states_[m];
     std::unique_lock lock(mu_);
+    // The threads make a member's jobs when they start on it.
+    cv_.wait(lock, [&] { return states_[m] != nullptr; });
+    MemberState& state = *states_[m];
     // Shown at once and then every tenth of a second until the member is
     // packed: the bytes its codings have read of all they will read.
     do {
@@ -235,7 +252,7 @@ class Packer {
 
   void Write(std::size_t m, PakWriter& writer, PackListener& listener) {
     const MemberSource& source = members_[m];
-    Job& job = *states_[m].jobs[static_cast<std::size_t>(states_[m].winner)];
+    Job& job = *states_[m]->jobs[static_cast<std::size_t>(states_[m]->winner)];
     MemberRecord record{
         source.name, ZipMethod(job.single), ZipFlags(job.single), source.stamp, job.crc, 0, 0, 0};
     if (job.single == Method::kStore) {
@@ -257,12 +274,13 @@ class Packer {
   }
 
   const std::vector<MemberSource>& members_;
-  std::vector<MemberState> states_;
-  std::vector<std::pair<std::size_t, std::size_t>> queue_;
+  Method method_;
+  // Null before a member's jobs are made and after it is written.
+  std::vector<std::unique_ptr<MemberState>> states_;
   std::size_t lookahead_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::size_t next_ = 0;
+  std::size_t nextMember_ = 0;  // the first member with jobs not yet started
   std::size_t written_ = 0;
   std::atomic<bool> stop_{false};
   std::vector<std::thread> workers_;

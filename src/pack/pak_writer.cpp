@@ -85,9 +85,7 @@ const MemberRecord& PakWriter::Add(MemberRecord m, std::uint64_t size, std::uint
   if (size > kMaxMemberSize || compressedSize > kMaxMemberSize) {
     throw PackError(m.name + ": too large for an archive member (2 GB or more)");
   }
-  for (const MemberRecord& other : members_) {
-    if (other.name == m.name) throw PackError(m.name + ": given twice (DOS names are not case-sensitive)");
-  }
+  if (names_.count(m.name) > 0) throw PackError(m.name + ": given twice (DOS names are not case-sensitive)");
   m.compressedSize = static_cast<std::uint32_t>(compressedSize);
   m.size = static_cast<std::uint32_t>(size);
   m.headerOffset = static_cast<std::uint32_t>(offset_);
@@ -114,6 +112,7 @@ const MemberRecord& PakWriter::Add(MemberRecord m, std::uint64_t size, std::uint
     Write(std::span(block).first(n));
     left -= n;
   }
+  names_.insert(m.name);
   members_.push_back(std::move(m));
   return members_.back();
 }

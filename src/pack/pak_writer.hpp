@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "dos/dates.hpp"
@@ -66,6 +67,7 @@ class PakWriter {
   std::optional<KeyBytes> key_;
   std::uint64_t offset_ = 0;
   std::vector<MemberRecord> members_;
+  std::unordered_set<std::string> names_;
   std::vector<std::uint8_t> scratch_;
 };
 

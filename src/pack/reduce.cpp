@@ -115,19 +115,26 @@ void Reduce(Input& in, int factor, Output& out) {
   }
 
   std::vector<FollowerSet> sets(256);
+  // The size of the whole output in bits: the set counts, then each set's
+  // bytes and the bytes that follow it as coded under it.
+  std::uint64_t announced = 256 * 6;
   for (int c = 0; c < 256; ++c) {
-    std::array<std::uint8_t, 256> order{};
-    for (int x = 0; x < 256; ++x) order[x] = static_cast<std::uint8_t>(x);
+    // The bytes that follow c, most frequent first, the smaller byte first
+    // among equals; those that never follow it cannot be in its set.
     const auto& row = counts[c];
+    std::vector<std::uint8_t> order;
+    for (int x = 0; x < 256; ++x) {
+      if (row[x] > 0) order.push_back(static_cast<std::uint8_t>(x));
+    }
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint8_t a, std::uint8_t b) { return row[a] > row[b]; });
     std::uint64_t total = 0;
-    for (const auto n : row) total += n;
+    for (const std::uint8_t x : order) total += row[x];
     // Cost in bits of the set's description plus every byte that follows c.
     std::uint64_t bestCost = total * 8;
     int bestN = 0;
     std::uint64_t inside = 0;
-    for (int n = 1; n <= kMaxFollowers && row[order[n - 1]] > 0; ++n) {
+    for (int n = 1; n <= kMaxFollowers && n <= static_cast<int>(order.size()); ++n) {
       inside += row[order[n - 1]];
       const std::uint64_t cost =
           8 * static_cast<std::uint64_t>(n) + inside * (1 + FollowerIndexBits(n)) + (total - inside) * 9;
@@ -140,22 +147,10 @@ void Reduce(Input& in, int factor, Output& out) {
     sets[c].index.fill(-1);
     for (int i = 0; i < bestN; ++i) sets[c].index[order[i]] = i;
     sets[c].indexBits = bestN > 0 ? FollowerIndexBits(bestN) : 0;
+    announced += bestCost;
   }
 
-  std::uint64_t total = 256 * 6;
-  for (int c = 0; c < 256; ++c) {
-    const FollowerSet& set = sets[c];
-    total += 8 * set.bytes.size();
-    for (int x = 0; x < 256; ++x) {
-      const std::uint64_t n = counts[c][x];
-      if (set.bytes.empty()) {
-        total += n * 8;
-      } else {
-        total += n * (set.index[x] >= 0 ? 1U + static_cast<std::uint64_t>(set.indexBits) : 9U);
-      }
-    }
-  }
-  out.Announce((total + 7) / 8);
+  out.Announce((announced + 7) / 8);
 
   BitWriter bits(out);
   for (int c = 255; c >= 0; --c) {

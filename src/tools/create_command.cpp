@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "dos/dates.hpp"
@@ -124,6 +125,7 @@ class CreateListener final : public pack::PackListener {
 // leaves half an archive behind.
 std::vector<Source> CheckSources(const std::vector<std::string>& files) {
   std::vector<Source> sources;
+  std::unordered_set<std::string> names;
   for (const std::string& file : files) {
     const fs::path path(file);
     std::error_code ec;
@@ -139,9 +141,8 @@ std::vector<Source> CheckSources(const std::vector<std::string>& files) {
                             "\" is not a valid DOS 8.3 name (1-8 characters, optional extension of 1-3; "
                             "letters, digits and !#$%&'()-@^_`{}~; no device names)");
     }
-    for (const Source& s : sources) {
-      if (s.name == *name) throw pack::PackError(file + ": " + *name + " is already in the archive");
-    }
+    if (!names.insert(*name).second)
+      throw pack::PackError(file + ": " + *name + " is already in the archive");
     sources.push_back({path, *name, StampOf(path), size});
   }
   return sources;
@@ -183,8 +184,7 @@ void WriteArchive(const Options& options, const std::vector<Source>& sources, st
   std::vector<pack::MemberSource> members;
   members.reserve(sources.size());
   for (const Source& s : sources) {
-    members.push_back(
-        {s.name, s.stamp, s.size, [path = s.path] { return std::make_unique<FileInput>(path); }});
+    members.push_back({s.name, s.stamp, s.size, [&s] { return std::make_unique<FileInput>(s.path); }});
   }
   pack::PackMembers(members, {options.method, options.threads > 0 ? options.threads : DefaultThreads()},
                     writer, listener);
