@@ -19,7 +19,7 @@ TEST(HostNames, ADosNameIsItsStoredNameSpelledInUtf8) {
       {"GAME.EXE", "GAME.EXE"},
       {"readme.txt", "readme.txt"},  // the case as spelled
       {"\x8eRGER.TXT", "ÄRGER.TXT"},
-      {"\x81" "BER.\xe1", "üBER.ß"},
+      {"üBER.ß"_cp, "üBER.ß"},
       {"LONGFILENAME.TEXT", "LONGFILE.TEX"},  // cut as DOS cuts it
       {"README.", "README"},
       {"A B.TXT", std::nullopt},
@@ -86,7 +86,8 @@ TEST(HostNames, OfTwinsTheFirstInByteOrderIsMeantThenTheNext) {
   EXPECT_FALSE(directory.Find("GONE.TXT"));
 
   std::vector<std::string> listed;
-  directory.ForEach([&](const std::string& dos, const auto& meant) { listed.push_back(dos + "=" + meant.hostName); });
+  directory.ForEach(
+      [&](const std::string& dos, const auto& meant) { listed.push_back(dos + "=" + meant.hostName); });
   EXPECT_EQ(listed, std::vector<std::string>{"\x8eRGER.TXT=ÄRGER.TXT"});
 }
 
