@@ -26,17 +26,20 @@ forbid() {
   done
 }
 
-forbid tools dialogs actions ui driver
-forbid dialogs actions driver tools
-forbid actions dialogs driver tools
-forbid unpack platform ui script dialogs actions driver tools
-forbid pack platform ui script dialogs actions driver tools
-forbid dos platform ui script dialogs actions driver tools unpack pack
-forbid platform ui script dialogs actions driver tools unpack pack
-forbid script ui dialogs actions driver tools unpack pack
-forbid ui script dialogs actions driver tools unpack pack
-forbid fat platform ui script dialogs actions driver tools unpack pack
-forbid cli platform ui script dialogs actions driver tools unpack pack
+forbid tools dialogs actions ui driver unattended
+forbid dialogs actions driver tools unattended
+forbid actions dialogs driver tools unattended
+forbid unpack platform ui script dialogs actions driver tools unattended
+forbid pack platform ui script dialogs actions driver tools unattended
+forbid dos platform ui script dialogs actions driver tools unpack pack unattended
+forbid platform ui script dialogs actions driver tools unpack pack unattended
+forbid script ui dialogs actions driver tools unpack pack unattended
+forbid ui script dialogs actions driver tools unpack pack unattended
+forbid fat platform ui script dialogs actions driver tools unpack pack unattended
+# The unattended ways (answers, listing, manifest, uninstall) sit beside
+# the actions, above the dialogs: nothing below them knows them.
+forbid unattended actions driver
+forbid cli platform ui script dialogs actions driver tools unpack pack unattended
 
 # The rooms a CMakeLists.txt names after DEPS of fi_subsystem (up to
 # TEST_DEPS or the closing parenthesis), without the fi_ prefix.

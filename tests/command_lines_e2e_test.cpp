@@ -50,28 +50,32 @@ TEST(CommandLines, FloppyInstall) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   const std::string key(64, 'a');
   // No INSTALL.CFG here: a run that gets going shows the box of the missing
-  // script, reads Enter and ends with 1, saying nothing on stderr.
+  // script, reads Enter and ends with 1, and its summary line says so.
+  const std::string noScript =
+      "floppy-install: failed: INSTALL.CFG is not in the current directory; nothing was written";
   ExpectLines(
       FI_INSTALLER, dir,
       {
           {{"--help"}, 0, "usage: floppy-install [OPTION]... [--] [WORD]..."},
           {{"--version"}, 0, "floppy-install 1.0"},
-          {{"--headless", "--keys", "<Enter>", "--drive", "C=c"}, 1, ""},
+          {{"--headless", "--keys", "<Enter>", "--drive", "C=c"}, 1, noScript},
           {{"--headless", "--keys=<Enter>", "--drive=C=c", "--no-delay", "--psp-segment=0x1200",
             "--pak-key=" + key, "--fault=2:*.DAT", "--snapshots", "snap.txt", "-h", "/?", "-x", "--",
             "--bogus"},
            1,
-           ""},
-          {{"--headless", "--keys-file", "keys.txt", "--drive", "C=c", "--psp-segment", "4608"}, 1, ""},
-          {{"--head", "--keys-f=keys.txt", "--drive", "C=c"}, 1, ""},
-          {{"--headless", "--keys", "", "--keys-file", "keys.txt", "--drive", "C=c", ""}, 1, ""},
+           noScript},
+          {{"--headless", "--keys-file", "keys.txt", "--drive", "C=c", "--psp-segment", "4608"}, 1, noScript},
+          {{"--head", "--keys-f=keys.txt", "--drive", "C=c"}, 1, noScript},
+          {{"--headless", "--keys", "", "--keys-file", "keys.txt", "--drive", "C=c", ""}, 1, noScript},
           {{"--bogus"}, 64, "floppy-install: unknown option --bogus"},
           {{"--k", "x"}, 64, "floppy-install: ambiguous option --k (--keys, --keys-file)"},
           {{"--drive"}, 64, "floppy-install: --drive needs L=MEDIUM"},
           {{"--drive", "=x"},
            64,
            "floppy-install: --drive needs L=MEDIUM, for example --drive A=disk1 (got '=x')"},
-          {{"--headless"}, 64, "floppy-install: --headless needs a key script (--keys or --keys-file)"},
+          {{"--headless"},
+           64,
+           "floppy-install: --headless needs a key script (--keys or --keys-file) or --answers"},
           {{"--headless", "--keys", "<Nope>"},
            64,
            "floppy-install: key script, character 1: unknown key <Nope>"},

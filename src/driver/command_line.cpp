@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -97,6 +98,45 @@ const Row kRows[] = {
        o.faults.push_back(*fault);
        return {};
      }},
+    {{"list-options", 0, "", "print the script's menus, entries and proposed paths; no screen"},
+     [](Options& o, const std::string&) -> std::string {
+       o.listOptions = true;
+       return {};
+     }},
+    {{"format", 0, "FORMAT", "with --list-options: text (the default) or json"},
+     [](Options& o, const std::string& v) -> std::string {
+       if (v != "text" && v != "json") return "--format is text or json (got '" + v + "')";
+       o.json = v == "json";
+       return {};
+     }},
+    {{"answers", 0, "FILE", "answer the dialogs by name from FILE (KEY = VALUE lines, or a manifest)"},
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "--answers needs a file name";
+       o.answers = v;
+       return {};
+     }},
+    {{"set", 0, "KEY=VALUE", "one answer, over the file's; repeatable"},
+     [](Options& o, const std::string& v) -> std::string {
+       o.sets.push_back(v);
+       return {};
+     }},
+    {{"uninstall", 0, "TARGET", "remove what the installation into TARGET made, if unchanged"},
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "--uninstall needs the target: a host folder or a DOS path";
+       o.uninstall = v;
+       return {};
+     }},
+    {{"dry-run", 0, "", "with --uninstall: tell what would be removed and kept, remove nothing"},
+     [](Options& o, const std::string&) -> std::string {
+       o.dryRun = true;
+       return {};
+     }},
+    {{"log", 0, "FILE", "write every installation step to FILE as it runs"},
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "--log needs a file name";
+       o.log = v;
+       return {};
+     }},
     {{"help", 0, "", "show this help and exit"},
      [](Options& o, const std::string&) -> std::string {
        o.help = true;
@@ -123,6 +163,33 @@ constexpr ExitCodeText kExitCodes[] = {
     {kExitCtrlBreak, "Ctrl-Break"},
 };
 
+// What one option does only with another, or cannot do with it.
+std::string Conflicts(const Options& o, const std::vector<cli::Given>& given) {
+  if (o.help || o.version) return {};
+  const bool answered = o.answers || !o.sets.empty();
+  const bool keys = !o.keyScripts.empty();
+  auto named = [&](const char* name) {
+    return std::any_of(given.begin(), given.end(),
+                       [&](const cli::Given& g) { return kRows[g.row].option.longName == name; });
+  };
+  if (o.listOptions && o.uninstall) return "--list-options and --uninstall do not go together";
+  if (named("format") && !o.listOptions) return "--format goes with --list-options";
+  if (o.dryRun && !o.uninstall) return "--dry-run goes with --uninstall";
+  if (o.listOptions || o.uninstall) {
+    const char* what = o.listOptions ? "--list-options" : "--uninstall";
+    for (const char* installing : {"answers", "set", "log", "keys", "keys-file", "snapshots"}) {
+      if (named(installing))
+        return std::string(what) + " installs nothing: --" + installing + " does not go with it";
+    }
+    return {};
+  }
+  if (answered && keys)
+    return "--answers and --set take the place of the keys: they do not go with --keys or --keys-file";
+  if (o.headless && !keys && !answered)
+    return "--headless needs a key script (--keys or --keys-file) or --answers";
+  return {};
+}
+
 }  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -135,9 +202,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   if (!result.error.empty()) return result;
   Options& o = result.options;
   o.dosWords = DosWords(parsed.operands);
-  if (o.headless && o.keyScripts.empty() && !o.help && !o.version) {
-    result.error = "--headless needs a key script (--keys or --keys-file)";
-  }
+  result.error = Conflicts(o, parsed.given);
   return result;
 }
 

@@ -31,6 +31,14 @@ struct Options {
   std::vector<platform::Fault> faults;
   bool help = false;
   bool version = false;
+  // The unattended ways: instead of the screen, or in place of the keys.
+  bool listOptions = false;
+  bool json = false;                   // --format json, with --list-options
+  std::optional<std::string> answers;  // --answers FILE
+  std::vector<std::string> sets;       // --set KEY=VALUE, in order
+  std::optional<std::string> uninstall;
+  bool dryRun = false;
+  std::string log;                    // --log FILE
   std::vector<std::string> dosWords;  // the DOS command line, split as DOS split it
 };
 

@@ -56,12 +56,29 @@ TEST(CommandLine, RefusesBadInputSayingWhy) {
       {{"--pak-key=12"}, "--pak-key needs exactly 64 hex digits"},
       {{"--fault", "13:X"}, "--fault needs CODE:NAME[:COUNT], other:NAME[:COUNT] or full:NAME (got '13:X')"},
       {{"--bogus"}, "unknown option --bogus"},
-      {{"--headless"}, "--headless needs a key script (--keys or --keys-file)"},
+      {{"--headless"}, "--headless needs a key script (--keys or --keys-file) or --answers"},
+      {{"--format", "yaml", "--list-options"}, "--format is text or json (got 'yaml')"},
+      {{"--format=json"}, "--format goes with --list-options"},
+      {{"--dry-run"}, "--dry-run goes with --uninstall"},
+      {{"--uninstall="}, "--uninstall needs the target: a host folder or a DOS path"},
+      {{"--list-options", "--uninstall", "x"}, "--list-options and --uninstall do not go together"},
+      {{"--list-options", "--set", "GR=1"}, "--list-options installs nothing: --set does not go with it"},
+      {{"--uninstall", "x", "--log", "l"}, "--uninstall installs nothing: --log does not go with it"},
+      {{"--answers", "a", "--keys", "<Enter>"},
+       "--answers and --set take the place of the keys: they do not go with --keys or --keys-file"},
+      {{"--answers="}, "--answers needs a file name"},
       {{"--no-delay=1"}, "--no-delay takes no value"},
       {{"--snapshots"}, "--snapshots needs FILE"},
       {{"--keys-file="}, "--keys-file needs a file name"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
+  // Answers need no key script, headless or not.
+  const auto answered =
+      ParseCommandLine({"--headless", "--answers", "a.txt", "--set", "GR=2", "--set=SND=1"});
+  EXPECT_EQ(answered.error, "");
+  EXPECT_EQ(answered.options.sets, (Words{"GR=2", "SND=1"}));
+  EXPECT_EQ(ParseCommandLine({"--uninstall", "C:\\SPIEL", "--dry-run", "--drive", "C=c"}).error, "");
+  EXPECT_TRUE(ParseCommandLine({"--list-options", "--format", "json"}).options.json);
 }
 
 TEST(CommandLine, EmptyAndBlankWordsAreNoDosWords) {

@@ -3,6 +3,7 @@
 // catches ProgramEnd.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "driver/command_line.hpp"
@@ -10,6 +11,11 @@
 #include "platform/host_dos.hpp"
 #include "platform/key_script.hpp"
 #include "platform/program_end.hpp"
+#include "unattended/answers.hpp"
+#include "unattended/commands.hpp"
+#include "unattended/install_log.hpp"
+#include "unattended/manifest_recorder.hpp"
+#include "unattended/run_summary.hpp"
 
 namespace {
 
@@ -17,6 +23,22 @@ int Usage(const std::string& error) {
   std::cerr << "floppy-install: " << error << "\n"
             << "Try 'floppy-install --help'.\n";
   return fi::kExitUsage;
+}
+
+// "\VALDORIN\NEBEL" as its components.
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> components;
+  std::string part;
+  for (const char c : path) {
+    if (c != '\\') {
+      part += c;
+    } else if (!part.empty()) {
+      components.push_back(std::move(part));
+      part.clear();
+    }
+  }
+  if (!part.empty()) components.push_back(std::move(part));
+  return components;
 }
 
 }  // namespace
@@ -66,19 +88,62 @@ int main(int argc, char** argv) {
   // Before any screen: a mistyped path or a file that is no disk image would
   // otherwise be a drive without a disk, whose box only Ctrl-C leaves.
   if (const auto wrong = platform::CheckDriveMedia(setup.map)) return Usage(*wrong);
+  if (options.uninstall)
+    return unattended::UninstallCommand(setup.map, *options.uninstall, options.dryRun, std::cout, std::cerr);
   platform::HostDosConfig config = platform::MakeHostDosConfig(std::move(setup));
   config.faults = options.faults;
   if (options.pspSegment) config.pspSegment = *options.pspSegment;
 
   platform::HostDos dos(std::move(config));
+  script::Answers answers;
+  try {
+    if (options.listOptions) return unattended::ListOptionsCommand(dos, options.json, std::cout, std::cerr);
+    if (options.answers || !options.sets.empty()) {
+      std::string text;
+      if (options.answers) {
+        std::string why;
+        auto contents = driver::ReadKeyScriptFile(*options.answers, why);
+        if (!contents) return Usage("--answers " + *options.answers + ": " + why);
+        text = std::move(*contents);
+      }
+      auto loaded = unattended::LoadAnswers(dos, options.answers, text, options.sets, std::cerr);
+      if (!loaded) return kExitUsage;
+      answers = *loaded;
+    }
+  } catch (const ProgramEnd& end) {
+    return end.exitCode;  // INSTALL.CFG could not be read; the loader said why
+  }
+  std::ofstream logFile;
+  if (!options.log.empty()) {
+    logFile.open(options.log, std::ios::binary | std::ios::trunc);
+    if (!logFile) return Usage("--log " + options.log + ": cannot be written");
+  }
+  consoleOptions.answered = answers.active;
   std::unique_ptr<platform::Backend> backend = platform::MakeBackend(consoleOptions, std::cerr);
   if (!backend) return kExitError;
 
+  // Every installation keeps its manifest; the log is asked for.
+  unattended::ManifestRecorder recorder(dos);
   int exitCode = kExitError;
+  unattended::RunOutcome outcome;
+  outcome.answered = answers.active;
   {
     platform::Console console(*backend);
+    std::optional<unattended::InstallLog> log;
+    if (logFile.is_open()) {
+      log.emplace(logFile, [&console] { return console.InLine(); });
+      recorder.SetTell([&log](std::string_view what, const platform::DosPlace& place, std::uint64_t size) {
+        log->Deed(what, place, size);
+      });
+    }
     driver::Installer installer(dos, console, options.noDelay, options.dosWords);
     installer.state().pakKey = options.pakKey;
+    installer.state().answers = answers;
+    installer.OnInstallationStart([&](const script::RunState& run) {
+      recorder.Begin(static_cast<std::uint8_t>(run.targetDrive - 'A'), Components(run.targetPath),
+                     unattended::AnswerLinesOf(run));
+      if (log) console.SetLineTap([&log](std::string_view line) { log->Line(line); });
+    });
     try {
       installer.Run();
     } catch (const ProgramEnd& end) {
@@ -92,7 +157,17 @@ int main(int argc, char** argv) {
     }
     installer.RestoreCriticalErrorHandler();
     backend->Finish(console.video().visible(), console.ScreenCursor(), exitCode);
+    console.SetLineTap(nullptr);
+    recorder.SetTell(nullptr);
+    if (log) log->Finish();
+    outcome.lastMessage = installer.screen().LastMessage();
   }
   backend.reset();  // gives the terminal back
+  outcome.exitCode = exitCode;
+  outcome.installing = recorder.begun();
+  outcome.files = recorder.Files();
+  outcome.bytes = recorder.Bytes();
+  outcome.target = recorder.TargetFolder();
+  std::cerr << "floppy-install: " << unattended::SummaryLine(outcome) << "\n";
   return exitCode;
 }

@@ -98,12 +98,14 @@ void Installer::Run() {
   constexpr int kMainLeft = 0;
   constexpr int kMainRight = 79;
   static_assert(kMainRight - kMainLeft - 1 - 2 == script::kTitleFrameMax);
-  screen_.OpenWindow(kMainLeft, 0, kMainRight, 23, ui::MainWindowStyle(" " + state_.script.productTitle + " "));
+  screen_.OpenWindow(kMainLeft, 0, kMainRight, 23,
+                     ui::MainWindowStyle(" " + state_.script.productTitle + " "));
   if (!dosWords_.empty()) ShowInformationBox();
 
   script::Context context{dos_, screen_, state_, &*ioBuffers_};
   dialogs::RunConfiguration(context);
   dialogs::CheckMemory(context);
+  if (onInstallation_) onInstallation_(state_);
   actions::RunInstallation(context);
   End(kExitInstalled);
 }

@@ -3,6 +3,7 @@
 // installation and the orderly end. Installer is the run's Shutdown: every
 // part below it ends the run through End, which cleans up and ends the
 // program with the exit code.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ class Installer final : public ui::Shutdown {
   void RestoreCriticalErrorHandler();
 
   script::RunState& state() { return state_; }
+  // Called once the choices are final, just before anything is installed.
+  void OnInstallationStart(std::function<void(const script::RunState&)> call) {
+    onInstallation_ = std::move(call);
+  }
   ui::Screen& screen() { return screen_; }
 
  private:
@@ -46,6 +51,7 @@ class Installer final : public ui::Shutdown {
   std::optional<unpack::IoBuffers> ioBuffers_;
   platform::CriticalErrorHandler savedHandler_;
   bool handlerInstalled_ = false;
+  std::function<void(const script::RunState&)> onInstallation_;
 };
 
 }  // namespace fi::driver

@@ -58,7 +58,20 @@ void Console::EndOnBreak() {
   EndProgram(kExitCtrlBreak);
 }
 
+bool Console::InPanel() const {
+  return window_.left != 1 || window_.top != 1 || window_.right != kColumns || window_.bottom != kRows;
+}
+
+bool Console::InLine() const { return cursor_.column > window_.left - 1; }
+
 void Console::LineFeed() {
+  if (tap_ && InPanel()) {
+    std::string line;
+    for (int column = window_.left - 1; column <= window_.right - 1; ++column)
+      line += static_cast<char>(CellChar(video_.at(column, cursor_.row)));
+    line.erase(line.find_last_not_of(' ') + 1);
+    tap_(line);
+  }
   if (cursor_.row < window_.bottom - 1) {
     ++cursor_.row;
     return;

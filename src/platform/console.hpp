@@ -8,6 +8,7 @@
 // (a terminal) or records it (headless runs and tests).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -186,6 +187,13 @@ class Console {
   void Delay(int milliseconds);
   // The keys that answer the dialog about to read them (see Backend::Answer).
   void Answer(std::span<const Key> keys) { backend_.Answer(keys); }
+  // Receives each line of running text in a window smaller than the screen
+  // (a panel: the installation's progress lines) as it ends, as the window
+  // shows it, without the blanks at its end; message boxes write on the
+  // whole screen and stay out. Null for none.
+  void SetLineTap(std::function<void(std::string_view)> tap) { tap_ = std::move(tap); }
+  // Whether the cursor's line of a panel holds text that has not ended yet.
+  [[nodiscard]] bool InLine() const;
 
   // Shows page 0 now (after direct writes into video memory).
   void Refresh();
@@ -195,6 +203,7 @@ class Console {
 
  private:
   void CheckBreak();
+  [[nodiscard]] bool InPanel() const;
   [[noreturn]] void EndOnBreak();
   void PutChar(std::uint8_t ch);
   void LineFeed();
@@ -206,6 +215,7 @@ class Console {
   Cursor cursor_{};
   bool pendingScan_ = false;
   std::uint8_t scan_ = 0;
+  std::function<void(std::string_view)> tap_;
 };
 
 // How the driver wants the console: from --headless, --no-delay, --keys /

@@ -148,6 +148,34 @@ TEST(HeadlessBackend, WithoutAScriptTheFirstKeyEndsTheRun) {
   }
 }
 
+TEST(HeadlessBackend, AnsweredRunsTakeTheGivenKeysThenReturnUntilAScreenComesAThirdTime) {
+  ConsoleOptions options;
+  options.headless = true;
+  options.answered = true;
+  std::ostringstream err;
+  auto backend = MakeBackend(options, err);
+  ASSERT_NE(backend, nullptr);
+  Console con(*backend);
+  const Key answer[] = {CharKey('2'), ExtendedKey(kScanDown)};
+  con.Answer(answer);
+  EXPECT_EQ(con.ReadKey(), '2');
+  EXPECT_EQ(con.ReadKey(), 0);
+  EXPECT_EQ(con.ReadKey(), kScanDown);
+  // Return for a screen that changes each time, however often.
+  for (int i = 0; i < 5; ++i) {
+    con.Write("x");
+    EXPECT_EQ(con.ReadKey(), kCharReturn);
+  }
+  // The last screen unchanged: a second Return, and no third.
+  EXPECT_EQ(con.ReadKey(), kCharReturn);
+  try {
+    con.ReadKey();
+    FAIL() << "the answers went round";
+  } catch (const fi::ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, fi::kExitKeysExhausted);
+  }
+}
+
 TEST(MakeBackend, ReportsWhatItCannotSetUp) {
   ConsoleOptions options;
   options.headless = true;

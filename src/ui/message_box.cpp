@@ -41,6 +41,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 int MessageBoxAt(Screen& screen, std::string_view text, std::string_view buttons, int defaultButton, int left,
                  int top, int background) {
+  screen.NoteMessage(text);
   platform::Console& console = screen.console();
   const std::uint8_t savedAttribute = console.TextAttribute();
   const platform::TextWindow savedWindow = console.Window();

@@ -120,6 +120,9 @@ class Screen {
   std::uint8_t ReadKey();
   // The keys that answer the dialog about to read them (an unattended run).
   void Answer(std::span<const platform::Key> keys) { console_.Answer(keys); }
+  // The text of the last message box shown: after the run, what ended it.
+  void NoteMessage(std::string_view text) { lastMessage_ = text; }
+  [[nodiscard]] const std::string& LastMessage() const { return lastMessage_; }
 
   // Direct cell writes; cells off the screen are left out.
   void PutCell(int column, int row, platform::Cell cell);
@@ -134,6 +137,7 @@ class Screen {
   Shutdown& shutdown_;
   bool noDelay_;
   int depth_ = 0;
+  std::string lastMessage_;
   // Saved screens beyond the seven video pages. DOS had no room for them and
   // wrote past the display memory; here they are kept in memory instead, so
   // that a deep nesting of boxes still comes back screen by screen.

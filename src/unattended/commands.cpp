@@ -1,0 +1,239 @@
+#include "unattended/commands.hpp"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include "dialogs/checks.hpp"
+#include "dos/cp437.hpp"
+#include "dos/upper_case.hpp"
+#include "platform/dos.hpp"
+#include "platform/dos_names.hpp"
+#include "platform/drive_calls.hpp"
+#include "platform/folder_medium.hpp"
+#include "platform/program_end.hpp"
+#include "script/script.hpp"
+#include "tools/check_script.hpp"
+#include "unattended/answers.hpp"
+#include "unattended/manifest.hpp"
+#include "unattended/option_listing.hpp"
+#include "unattended/uninstall.hpp"
+
+namespace fi::unattended {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kName = "floppy-install: ";
+
+// The bytes of INSTALL.CFG in the current DOS directory, as the installer
+// opens it; nullopt when it cannot be opened.
+std::optional<std::string> ScriptBytes(platform::Dos& dos) {
+  const auto opened = dos.Open("INSTALL.CFG", platform::OpenMode::kRead);
+  if (!opened.ok()) return std::nullopt;
+  std::string bytes;
+  std::array<char, 4096> block{};
+  for (;;) {
+    const auto got = dos.Read(opened.value, block.data(), block.size());
+    if (!got.ok() || got.value == 0) break;
+    bytes.append(block.data(), got.value);
+  }
+  dos.Close(opened.value);
+  return bytes;
+}
+
+struct Place {
+  std::uint8_t drive = 0;
+  fs::path folder;
+  std::vector<std::string> components;
+};
+
+// The drive and DOS path of an uninstall's target, or the reason there is none.
+std::optional<Place> PlaceOf(const platform::DriveMap& drives, const std::string& target, std::string& why) {
+  Place place;
+  const bool dosPath = target.size() >= 2 && target[1] == ':' &&
+                       ((target[0] >= 'A' && target[0] <= 'Z') || (target[0] >= 'a' && target[0] <= 'z'));
+  if (dosPath) {
+    place.drive = static_cast<std::uint8_t>(dos::UpCase(target[0]) - 'A');
+    const auto split = platform::SplitDosPath(cp437::FromUtf8(target));
+    const auto parts = split ? platform::ResolveParts({}, split->parts) : std::nullopt;
+    if (!split || !parts) {
+      why = target + " is no DOS path of a directory";
+      return std::nullopt;
+    }
+    if (!drives.Exists(place.drive)) {
+      why = "drive " + target.substr(0, 2) + " is not mapped; give it with --drive";
+      return std::nullopt;
+    }
+    place.folder = drives.drives[place.drive].media.front();
+    place.components = *parts;
+  } else {
+    std::error_code ec;
+    const fs::path host = fs::weakly_canonical(fs::absolute(target, ec), ec);
+    if (ec || !fs::is_directory(host, ec)) {
+      why = target + " is no folder";
+      return std::nullopt;
+    }
+    // The innermost drive folder that holds it.
+    std::size_t best = 0;
+    bool found = false;
+    for (std::size_t index = 0; index < drives.drives.size(); ++index) {
+      const auto d = static_cast<std::uint8_t>(index);
+      if (!drives.Exists(d)) continue;
+      const fs::path root = fs::weakly_canonical(fs::absolute(drives.drives[d].media.front(), ec), ec);
+      if (ec) continue;
+      const fs::path below = host.lexically_relative(root);
+      if (below.empty() || *below.begin() == "..") continue;
+      const std::size_t depth = static_cast<std::size_t>(std::distance(root.begin(), root.end()));
+      if (found && depth <= best) continue;
+      std::vector<std::string> components;
+      bool named = true;
+      for (const auto& part : below) {
+        if (part == ".") continue;
+        const auto dosName = platform::DosNameOfHostName(part.string());
+        if (!dosName) named = false;
+        if (dosName) components.push_back(*dosName);
+      }
+      if (!named) continue;
+      found = true;
+      best = depth;
+      place.drive = d;
+      place.folder = root;
+      place.components = std::move(components);
+    }
+    if (!found) {
+      why = target + " is on no drive; give the drive its folder is in with --drive, as in --drive C=FOLDER";
+      return std::nullopt;
+    }
+  }
+  std::error_code ec;
+  if (!fs::is_directory(place.folder, ec)) {
+    why = "drive " + std::string(1, static_cast<char>('A' + place.drive)) + ": is no host folder";
+    return std::nullopt;
+  }
+  return place;
+}
+
+bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const std::string& x, const std::string& y) {
+           return dos::UpperDos(x) == dos::UpperDos(y);
+         });
+}
+
+}  // namespace
+
+int ListOptionsCommand(platform::Dos& dos, bool json, std::ostream& out, std::ostream& err) {
+  const auto bytes = ScriptBytes(dos);
+  if (!bytes) {
+    err << kName << "INSTALL.CFG is not in the current directory\n";
+    return kExitError;
+  }
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+  const auto findings = tools::CheckScript(*bytes, {});
+  for (const auto& f : findings) ++(f.severity == tools::Finding::Severity::kError ? errors : warnings);
+  if (errors > 0) {
+    for (const auto& f : findings) err << tools::FormatFinding("INSTALL.CFG", f) << "\n";
+    err << "INSTALL.CFG: " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+        << (warnings == 1 ? " warning" : " warnings") << "\n";
+    return kExitError;
+  }
+  const auto script = script::LoadScript(dos);
+  if (!script) {
+    err << kName << "INSTALL.CFG is not in the current directory\n";
+    return kExitError;
+  }
+  const OptionListing listing = ListOptions(*script, ProposedSource(dos), ProposedTarget(dos, *script));
+  out << (json ? ListingJson(listing) : ListingText(listing));
+  return kExitInstalled;
+}
+
+int UninstallCommand(const platform::DriveMap& drives, const std::string& target, bool dryRun,
+                     std::ostream& out, std::ostream& err) {
+  std::string why;
+  const auto place = PlaceOf(drives, target, why);
+  if (!place) {
+    err << kName << "--uninstall: " << why << "\n";
+    return kExitUsage;
+  }
+  platform::FolderMedium medium(place->folder);
+  const std::string shown = DosPathText(place->drive, place->components);
+  if (!medium.Present().ok()) {
+    err << kName << "--uninstall: the folder of drive " << shown.substr(0, 2) << " cannot be read\n";
+    return kExitError;
+  }
+  const auto text = medium.ReadHostFile(place->components, std::string(kManifestName), kManifestMaxBytes);
+  if (!text.ok()) {
+    err << kName << "--uninstall: " << shown << " (" << medium.HostPath(place->components).string()
+        << ") holds no manifest of an installation (" << kManifestName << ")\n";
+    return kExitError;
+  }
+  const ParsedManifest parsed = ParseManifest(text.value);
+  std::string problem = parsed.error;
+  if (problem.empty()) problem = ManifestProblem(parsed.manifest);
+  if (problem.empty() &&
+      (parsed.manifest.targetDrive != place->drive || !SamePath(parsed.manifest.target, place->components)))
+    problem = "it is the manifest of " + DosPathText(parsed.manifest.targetDrive, parsed.manifest.target);
+  if (!problem.empty()) {
+    err << kName << "--uninstall: the manifest of " << shown
+        << " is refused, and nothing was removed: " << problem << "\n";
+    return kExitError;
+  }
+  const UninstallReport report = Uninstall(medium, parsed.manifest, dryRun);
+  for (const auto& line : report.lines) out << line << "\n";
+  out << kName << report.summary << "\n";
+  return report.kept ? kExitError : kExitInstalled;
+}
+
+std::optional<script::Answers> LoadAnswers(platform::Dos& dos, const std::optional<std::string>& fileName,
+                                           const std::string& fileText, const std::vector<std::string>& sets,
+                                           std::ostream& err) {
+  std::vector<AnswerLine> lines;
+  std::vector<std::string> errors;
+  if (fileName) {
+    AnswerText parsed;
+    if (IsManifestText(fileText)) {
+      // An earlier installation's manifest: its answers.
+      const ParsedManifest manifest = ParseManifest(fileText);
+      std::string text;
+      for (const auto& answer : manifest.manifest.answers) text += answer + "\n";
+      parsed = manifest.error.empty() ? ParseAnswerText(text, *fileName + " (answers)")
+                                      : AnswerText{{}, *fileName + ": " + manifest.error};
+    } else {
+      parsed = ParseAnswerText(fileText, *fileName);
+    }
+    if (!parsed.error.empty()) errors.push_back(parsed.error);
+    lines = std::move(parsed.lines);
+  }
+  for (const auto& word : sets) {
+    AnswerText set = ParseSetWord(word);
+    if (!set.error.empty()) errors.push_back(set.error);
+    for (auto& line : set.lines) lines.push_back(std::move(line));
+  }
+  script::Answers answers;
+  answers.active = true;
+  if (errors.empty()) {
+    // Without a script there is nothing to check against; the installer
+    // then says that INSTALL.CFG is missing.
+    if (const auto script = script::LoadScript(dos)) {
+      DriveFacts facts;
+      facts.lastDrive = static_cast<char>(0x40 + platform::CountDrives(dos));
+      facts.directoryExists = [&dos](char drive, const std::string& path) {
+        platform::FindData found;
+        const std::string pattern = std::string(1, drive) + ":" + path + (path == "\\" ? "*.*" : "\\*.*");
+        return dos.FindFirst(pattern, platform::kAttrDirectory, found) != platform::kPathNotFound;
+      };
+      facts.freeBytes = [&dos](char drive) { return std::int64_t{dialogs::FreeDiskSpace(dos, drive)}; };
+      ResolvedAnswers resolved = ResolveAnswers(lines, *script, facts);
+      errors = std::move(resolved.errors);
+      answers = resolved.answers;
+    }
+  }
+  if (errors.empty()) return answers;
+  for (const auto& e : errors) err << kName << e << "\n";
+  return std::nullopt;
+}
+
+}  // namespace fi::unattended
