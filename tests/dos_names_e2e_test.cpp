@@ -70,10 +70,13 @@ RunResult Extract(const Layout& s, std::vector<std::string> options = {}) {
 }
 
 // The folder's host names with their contents.
+// The files a folder holds, but for the installation's manifest (a dot
+// name, which DOS does not see).
 std::map<std::string, std::string> Files(const fs::path& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(folder))
-    files[e.path().filename().string()] = ReadFile(e.path());
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename() != ".floppy-install") files[e.path().filename().string()] = ReadFile(e.path());
+  }
   return files;
 }
 
