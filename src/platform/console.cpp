@@ -90,16 +90,16 @@ void Console::LineFeed() {
 
 void Console::PutChar(std::uint8_t ch) {
   switch (ch) {
-    case '\r':
+    case kTextReturn:
       cursor_.column = window_.left - 1;
       return;
-    case '\n':
+    case kTextLineFeed:
       LineFeed();
       return;
-    case '\b':
+    case kTextBackspace:
       if (cursor_.column > window_.left - 1) --cursor_.column;
       return;
-    case 0x07:
+    case kTextBell:
       backend_.Beep();
       return;
     default:

@@ -92,6 +92,14 @@ enum KeyChar : std::uint8_t {
   kCharEsc = 0x1B,
   kCharSpace = 0x20,
 };
+// The control codes text output acts on; every other byte, control codes
+// included, it shows as its picture in the code page.
+enum TextControl : std::uint8_t {
+  kTextBell = 0x07,
+  kTextBackspace = 0x08,
+  kTextLineFeed = 0x0A,
+  kTextReturn = 0x0D,
+};
 // Scan codes that come with a character, for keys that a script names.
 inline constexpr std::uint8_t kScanEsc = 0x01, kScanBksp = 0x0E, kScanTab = 0x0F, kScanEnter = 0x1C,
                               kScanC = 0x2E, kScanSpace = 0x39;

@@ -14,6 +14,7 @@
 #include "dos/cp437.hpp"
 #include "dos/names.hpp"
 #include "dos/upper_case.hpp"
+#include "platform/console.hpp"
 #include "platform/dos_names.hpp"
 #include "script/batch_line.hpp"
 #include "script/closing_text.hpp"
@@ -90,15 +91,16 @@ std::optional<std::size_t> FirstControlByte(std::string_view line, bool tabIsTex
 }
 
 // What the installer's text output makes of a control byte in a text it
-// shows: two of them act, the others show the code page's pictures.
+// shows (CR and LF never stand in a line): two of them act, the others show
+// the code page's pictures.
 std::string ShownControlText(unsigned char c) {
   const std::string byte = "the control byte " + Hex(c) + "h";
   switch (c) {
     case 0x00:
       return byte + " shows as a blank";
-    case 0x07:
+    case platform::kTextBell:
       return byte + " rings the bell instead of showing a character";
-    case 0x08:
+    case platform::kTextBackspace:
       return byte + " moves the text back one column instead of showing a character";
     default:
       return byte + " shows as \"" + cp437::EncodeUtf8(cp437::kGlyphs[c]) +
