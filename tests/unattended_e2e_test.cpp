@@ -10,6 +10,7 @@
 #include <map>
 
 #include "support/run.hpp"
+#include "support/tmux.hpp"
 
 using namespace fi::e2e;
 namespace fs = std::filesystem;
@@ -30,13 +31,15 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 }
 
 // A headless run answered from a file, with its snapshots.
-RunResult RunAnswered(const fs::path& work, const std::string& answers, const std::vector<std::string>& args) {
+RunResult RunAnswered(const fs::path& work, const std::string& answers,
+                      const std::vector<std::string>& args) {
   const fs::path file = work / "answers.txt";
   std::ofstream(file, std::ios::binary) << answers;
   const fs::path snapshots = work / "answered.snapshots";
   fs::remove(snapshots);
-  RunResult r = fi::e2e::Run(FI_INSTALLER, kDisks / "disk1",
-                    With({"--headless", "--answers", file.string(), "--snapshots", snapshots.string()}, args), kShell);
+  RunResult r = fi::e2e::Run(
+      FI_INSTALLER, kDisks / "disk1",
+      With({"--headless", "--answers", file.string(), "--snapshots", snapshots.string()}, args), kShell);
   if (fs::exists(snapshots)) {
     auto parsed = fi::platform::ReadSnapshotFile(snapshots.string());
     EXPECT_TRUE(parsed.ok()) << parsed.error;
@@ -49,7 +52,8 @@ std::string LastLine(const std::string& text) {
   const auto end = text.find_last_not_of('\n');
   if (end == std::string::npos) return {};
   const auto start = text.rfind('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 // Every entry below a folder, hidden ones and links included, with the
@@ -77,7 +81,8 @@ fs::path UsedDriveC(const std::string& name) {
 }
 
 RunResult Uninstall(const fs::path& c, const std::string& target, std::vector<std::string> more = {}) {
-  return fi::e2e::Run(FI_INSTALLER, c.parent_path(), With({"--uninstall", target, "--drive", "C=" + c.string()}, more));
+  return fi::e2e::Run(FI_INSTALLER, c.parent_path(),
+                      With({"--uninstall", target, "--drive", "C=" + c.string()}, more));
 }
 
 const std::string kAnswers =
@@ -103,31 +108,36 @@ TEST(ListOptions, TheDemoAsTextAndAsJson) {
   const auto text = fi::e2e::Run(FI_INSTALLER, kDisks / "disk1", With({"--list-options"}, DemoArgs(c)));
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.err, "");
-  for (const char* line : {"Das Geheimnis der Nebelinsel\ndefault directory: NEBEL\n",
-                           "\nGR: Grafikkarte auswählen\n  * 1  VGA (256 Farben)\n    2  EGA (16 Farben)\n",
-                           "\nJOY: Joystick\n  (no entries: the menu is not shown and takes no answer)\n",
-                           "\nXMEM: Speicherverwaltung\n  * 1  EMS-Speicher\n    2  XMS-Speicher\n"
-                           "    3  Nur Hauptspeicher\n",
-                           "\nabsent (no entries, so not shown): JOY\n",
-                           "\nsource: A:\\  (drives A: to C:)\ntarget: C:\\GAMES\\VALDORIN\\NEBEL  (drive C:)\n"}) {
+  for (const char* line :
+       {"Das Geheimnis der Nebelinsel\ndefault directory: NEBEL\n",
+        "\nGR: Grafikkarte auswählen\n  * 1  VGA (256 Farben)\n    2  EGA (16 Farben)\n",
+        "\nJOY: Joystick\n  (no entries: the menu is not shown and takes no answer)\n",
+        "\nXMEM: Speicherverwaltung\n  * 1  EMS-Speicher\n    2  XMS-Speicher\n"
+        "    3  Nur Hauptspeicher\n",
+        "\nabsent (no entries, so not shown): JOY\n",
+        "\nsource: A:\\  (drives A: to C:)\ntarget: C:\\GAMES\\VALDORIN\\NEBEL  (drive C:)\n"}) {
     EXPECT_THAT(text.out, HasSubstr(line));
   }
 
   const auto work = c.parent_path();
-  const auto json = fi::e2e::Run(FI_INSTALLER, kDisks / "disk1", With({"--list-options", "--format=json"}, DemoArgs(c)));
+  const auto json =
+      fi::e2e::Run(FI_INSTALLER, kDisks / "disk1", With({"--list-options", "--format=json"}, DemoArgs(c)));
   ASSERT_EQ(json.exitCode, 0) << json.err;
   std::ofstream(work / "options.json", std::ios::binary) << json.out;
   // Read back by a JSON parser of its own.
-  const auto jq = fi::e2e::Run("/bin/sh", work,
-                      {"-c", "jq -r '.title, .defaultDirectory, (.menus | length), "
-                             "(.menus[] | \"\\(.label) \\(.shown) \\(.default) \\(.entries | length)\"), "
-                             ".menus[1].entries[3].text, (.absent | join(\",\")), "
-                             ".source.drive + \":\" + .source.path + \" \" + (.source.drives | join(\"\")), "
-                             ".target.drive + \":\" + .target.path' options.json"});
+  const auto jq =
+      fi::e2e::Run("/bin/sh", work,
+                   {"-c",
+                    "jq -r '.title, .defaultDirectory, (.menus | length), "
+                    "(.menus[] | \"\\(.label) \\(.shown) \\(.default) \\(.entries | length)\"), "
+                    ".menus[1].entries[3].text, (.absent | join(\",\")), "
+                    ".source.drive + \":\" + .source.path + \" \" + (.source.drives | join(\"\")), "
+                    ".target.drive + \":\" + .target.path' options.json"});
   ASSERT_EQ(jq.exitCode, 0) << jq.err << json.out;
-  EXPECT_EQ(jq.out,
-            "Das Geheimnis der Nebelinsel\nNEBEL\n6\nGR true 1 3\nSND true 1 4\nKEY true 1 1\nJOY false null 0\n"
-            "MOUSE true 1 2\nXMEM true 1 3\nKein Sound\nJOY\nA:\\ ABC\nC:\\GAMES\\VALDORIN\\NEBEL\n");
+  EXPECT_EQ(
+      jq.out,
+      "Das Geheimnis der Nebelinsel\nNEBEL\n6\nGR true 1 3\nSND true 1 4\nKEY true 1 1\nJOY false null 0\n"
+      "MOUSE true 1 2\nXMEM true 1 3\nKein Sound\nJOY\nA:\\ ABC\nC:\\GAMES\\VALDORIN\\NEBEL\n");
 }
 
 TEST(ListOptions, AMalformedScriptIsReportedAsCheckScriptWouldAndEndsWith1) {
@@ -140,7 +150,8 @@ TEST(ListOptions, AMalformedScriptIsReportedAsCheckScriptWouldAndEndsWith1) {
   EXPECT_THAT(r.err, HasSubstr("INSTALL.CFG:"));
   EXPECT_THAT(r.err, HasSubstr(": error: "));
   EXPECT_THAT(LastLine(r.err), ::testing::MatchesRegex("INSTALL.CFG: [0-9]+ errors?, [0-9]+ warnings?"));
-  const auto none = fi::e2e::Run(FI_INSTALLER, disk / "..", {"--list-options", "--drive", "C=" + disk.string()});
+  const auto none =
+      fi::e2e::Run(FI_INSTALLER, disk / "..", {"--list-options", "--drive", "C=" + disk.string()});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_EQ(none.err, "floppy-install: INSTALL.CFG is not in the current directory\n");
 }
@@ -170,18 +181,36 @@ TEST(Answers, GiveTheFilesAndScreensThatTheSameChoicesByKeysGive) {
   ASSERT_EQ(answered.snapshots.size(), keyed.snapshots.size());
   for (std::size_t i = 0; i < keyed.snapshots.size(); ++i) {
     for (int row = 0; row < 25; ++row) {
-      EXPECT_EQ(answered.snapshots[i].Text(row), keyed.snapshots[i].Text(row)) << "snapshot " << i << " row " << row;
+      EXPECT_EQ(answered.snapshots[i].Text(row), keyed.snapshots[i].Text(row))
+          << "snapshot " << i << " row " << row;
     }
   }
   EXPECT_NE(answered.Find("Konfigurationsparameter"), nullptr);
   // The answers the manifest keeps make the same installation again.
   const auto again = work / "again";
   fs::create_directories(again);
-  const auto replay =
-      fi::e2e::Run(FI_INSTALLER, kDisks / "disk1",
-          With({"--headless", "--answers", (byAnswers / game / ".floppy-install").string()}, DemoArgs(again)), kShell);
+  const auto replay = fi::e2e::Run(
+      FI_INSTALLER, kDisks / "disk1",
+      With({"--headless", "--answers", (byAnswers / game / ".floppy-install").string()}, DemoArgs(again)),
+      kShell);
   ASSERT_EQ(replay.exitCode, 0) << replay.err;
   EXPECT_EQ(ReadFile(again / game / "CONFIG.DAT"), "110-12\r\n");
+}
+
+TEST(Answers, InARealTerminalTheInstallationRunsThroughWithoutAKey) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  const auto work = TempFolder("answers-terminal");
+  const auto c = work / "c";
+  fs::create_directories(c);
+  std::ofstream(work / "answers.txt", std::ios::binary) << kAnswers;
+  std::string command = "COMSPEC=/bin/sh " + ShellQuote(FI_INSTALLER) + " --no-delay --answers " +
+                        ShellQuote((work / "answers.txt").string());
+  for (const auto& a : DemoArgs(c)) command += " " + ShellQuote(a);
+  TmuxSession tmux(kDisks / "disk1", command);
+  EXPECT_EQ(tmux.WaitExit(), 0) << tmux.Capture();
+  EXPECT_EQ(ReadFile(c / "SPIELE" / "VALDORIN" / "NEBEL" / "CONFIG.DAT"), "110-12\r\n");
+  // The summary line stands in the terminal that was given back.
+  EXPECT_TRUE(tmux.WaitFor("floppy-install: installed 15 files")) << tmux.Capture();
 }
 
 TEST(Answers, SetWinsOverTheFileAndTheRestTakeTheirDefaults) {
@@ -203,17 +232,20 @@ TEST(Answers, EachBadAnswerIsRefusedBeforeTheScreenNamingTheChoices) {
     std::vector<std::string> says;
   };
   const Case cases[] = {
-      {"SOUND = 1\n", {"answers.txt:1: \"SOUND\" names no question; the keys are GR, SND, KEY, JOY, MOUSE, XMEM, "
-                       "source, target, confirm-low-memory"}},
-      {"GR = SVGA\n", {"answers.txt:1: GR = SVGA matches no entry of the menu \"Grafikkarte auswählen\"; the "
-                       "choices are:\n  1  VGA (256 Farben)\n  2  EGA (16 Farben)\n  3  Hercules (monochrom)\n"}},
+      {"SOUND = 1\n",
+       {"answers.txt:1: \"SOUND\" names no question; the keys are GR, SND, KEY, JOY, MOUSE, XMEM, "
+        "source, target, confirm-low-memory"}},
+      {"GR = SVGA\n",
+       {"answers.txt:1: GR = SVGA matches no entry of the menu \"Grafikkarte auswählen\"; the "
+        "choices are:\n  1  VGA (256 Farben)\n  2  EGA (16 Farben)\n  3  Hercules (monochrom)\n"}},
       {"XMEM = 4\n", {"XMEM = 4 matches no entry", "  3  Nur Hauptspeicher\n"}},
       {"JOY = 1\n", {"the menu \"Joystick\" has no entries, so it is not shown and takes no answer"}},
       {"target = C:\\SPIELE\\NEBELINSEL\n", {"target = C:\\SPIELE\\NEBELINSEL: the path dialog refuses it"}},
       {"target = D:\\NEBEL\n", {"the path dialog offers the target drives C: to C:"}},
       {"source = A:\\DISKETTE\n", {"the source directory does not exist"}},
       {"MOUSE 2\n", {"answers.txt:1: \"MOUSE 2\" is no KEY = VALUE line"}},
-      {"confirm-low-memory = vielleicht\n", {"the choices are yes (JA: go on with too little memory) and no (NEIN)"}},
+      {"confirm-low-memory = vielleicht\n",
+       {"the choices are yes (JA: go on with too little memory) and no (NEIN)"}},
   };
   for (const auto& c2 : cases) {
     SCOPED_TRACE(c2.answers);
@@ -223,7 +255,8 @@ TEST(Answers, EachBadAnswerIsRefusedBeforeTheScreenNamingTheChoices) {
     EXPECT_TRUE(r.snapshots.empty()) << "the screen started";
     EXPECT_TRUE(fs::is_empty(c));
   }
-  const auto set = fi::e2e::Run(FI_INSTALLER, kDisks / "disk1", With({"--headless", "--set", "GR"}, DemoArgs(c)));
+  const auto set =
+      fi::e2e::Run(FI_INSTALLER, kDisks / "disk1", With({"--headless", "--set", "GR"}, DemoArgs(c)));
   EXPECT_EQ(set.exitCode, 64);
   EXPECT_THAT(set.err, HasSubstr("--set: \"GR\" is no KEY = VALUE line"));
 }
@@ -239,7 +272,8 @@ TEST(Uninstall, AfterAFullInstallationDriveCIsAsItWas) {
   const auto dry = Uninstall(c, "C:\\VALDORIN\\NEBEL", {"--dry-run"});
   EXPECT_EQ(dry.exitCode, 0) << dry.err;
   EXPECT_THAT(dry.out, HasSubstr("would remove C:\\VALDORIN\\NEBEL\\SETUP.LOG\n"));
-  EXPECT_EQ(LastLine(dry.out), "floppy-install: would remove 15 files and 3 directories of C:\\VALDORIN\\NEBEL");
+  EXPECT_EQ(LastLine(dry.out),
+            "floppy-install: would remove 15 files and 3 directories of C:\\VALDORIN\\NEBEL");
   EXPECT_EQ(Listing(c), installed);
   // By the host folder this time.
   const auto done = Uninstall(c, (c / "VALDORIN" / "NEBEL").string());
@@ -258,11 +292,17 @@ TEST(Uninstall, AfterCtrlCWhileCopyingAndAfterAFullDiskDriveCIsAsItWas) {
   };
   const Case cases[] = {
       // Everything of disk 1 is in; Ctrl-C at the prompt for disk 2.
-      {"uninstall-ctrl-c", "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Ctrl-C>", {}, 255,
+      {"uninstall-ctrl-c",
+       "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Ctrl-C>",
+       {},
+       255,
        "floppy-install: interrupted by Ctrl-Break; 5 files (1919 bytes) written in "},
       // The disk is full half-way through a member of the first archive.
-      {"uninstall-full-disk", "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>", {"--fault", "full:KAPITEL2.TXT"},
-       1, "floppy-install: failed: the target drive is full; "},
+      {"uninstall-full-disk",
+       "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>",
+       {"--fault", "full:KAPITEL2.TXT"},
+       1,
+       "floppy-install: failed: the target drive is full; "},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -285,7 +325,8 @@ TEST(Uninstall, AFileTheUserChangedIsKeptAndReported) {
   std::ofstream(game / "NEBEL.BAT", std::ios::binary | std::ios::app) << "REM mine\r\n";
   const auto r = Uninstall(c, "C:\\VALDORIN\\NEBEL");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.out, HasSubstr("kept         C:\\VALDORIN\\NEBEL\\NEBEL.BAT: changed since the installation\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("kept         C:\\VALDORIN\\NEBEL\\NEBEL.BAT: changed since the installation\n"));
   EXPECT_THAT(LastLine(r.out), HasSubstr("kept 3 entries (listed above)"));
   EXPECT_THAT(ReadFile(game / "NEBEL.BAT"), HasSubstr("REM mine"));
   EXPECT_FALSE(fs::exists(game / "NEBEL.EXE"));
@@ -306,7 +347,8 @@ TEST(Uninstall, AManifestEditedToNameAPathOutsideTheDriveIsRefused) {
   const auto manifestFile = c / "VALDORIN" / "NEBEL" / ".floppy-install";
   const std::string manifest = ReadFile(manifestFile);
   const std::string edits[] = {
-      "file\tC:\\..\\OUTSIDE\\SECRET.TXT\t" + (c / ".." / "outside" / "SECRET.TXT").string() + "\t6\t00000000\tnew\n",
+      "file\tC:\\..\\OUTSIDE\\SECRET.TXT\t" + (c / ".." / "outside" / "SECRET.TXT").string() +
+          "\t6\t00000000\tnew\n",
       "file\tC:\\AUTOEXEC.BAT\t" + (outside / "SECRET.TXT").string() + "\t6\t00000000\tnew\n",
   };
   for (const auto& edit : edits) {
@@ -315,13 +357,15 @@ TEST(Uninstall, AManifestEditedToNameAPathOutsideTheDriveIsRefused) {
     const auto installed = Listing(c);
     const auto r = Uninstall(c, "C:\\VALDORIN\\NEBEL");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_THAT(r.err, HasSubstr("floppy-install: --uninstall: the manifest of C:\\VALDORIN\\NEBEL is refused, "
-                                 "and nothing was removed: "));
+    EXPECT_THAT(r.err,
+                HasSubstr("floppy-install: --uninstall: the manifest of C:\\VALDORIN\\NEBEL is refused, "
+                          "and nothing was removed: "));
     EXPECT_EQ(Listing(c), installed);
     EXPECT_EQ(ReadFile(outside / "SECRET.TXT"), "secret");
   }
   // A target on no drive is a usage error (started in C:, A: is not mapped).
-  const auto nowhere = fi::e2e::Run(FI_INSTALLER, c, {"--uninstall", outside.string(), "--drive", "C=" + c.string()});
+  const auto nowhere =
+      fi::e2e::Run(FI_INSTALLER, c, {"--uninstall", outside.string(), "--drive", "C=" + c.string()});
   EXPECT_EQ(nowhere.exitCode, 64);
   EXPECT_THAT(nowhere.err, HasSubstr("is on no drive"));
 }
@@ -341,7 +385,8 @@ TEST(Summary, OneLineForEveryWayARunEnds) {
       // The disk prompt for disk 2 while disk 1 stays in: a read fault given up.
       {"summary-failed", "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>", 1,
        "floppy-install: failed: a source disk could not be read; 5 files (1919 bytes) written in "},
-      {"summary-ctrl-c", "<Enter><Ctrl-C>", 255, "floppy-install: interrupted by Ctrl-Break; nothing was written"},
+      {"summary-ctrl-c", "<Enter><Ctrl-C>", 255,
+       "floppy-install: interrupted by Ctrl-Break; nothing was written"},
       {"summary-keys", "<Enter>", 3, "floppy-install: stopped: the key script ran out; nothing was written"},
   };
   for (const auto& k : cases) {
@@ -355,7 +400,8 @@ TEST(Summary, OneLineForEveryWayARunEnds) {
     // One line, the last on stderr, when the screen is gone.
     EXPECT_THAT(LastLine(r.err), ::testing::StartsWith(k.summary)) << r.err;
     if (k.exitCode == 0 || k.exitCode == 1) {
-      EXPECT_THAT(LastLine(r.err), ::testing::EndsWith(" in " + fs::weakly_canonical(c / "VALDORIN" / "NEBEL").string()));
+      EXPECT_THAT(LastLine(r.err),
+                  ::testing::EndsWith(" in " + fs::weakly_canonical(c / "VALDORIN" / "NEBEL").string()));
     }
   }
 }
@@ -373,9 +419,11 @@ TEST(Log, EveryStepWithTheHostPathAsItRuns) {
            "Erzeuge Verzeichnis VALDORIN\n    made " + host + "/VALDORIN\n",
            "Wechsle ins Verzeichnis SPIELST\nKopiere:    LIESMICH.TXT\n    written " + host +
                "/VALDORIN/NEBEL/SPIELST/LIESMICH.TXT, ",
-           "Entpacke:   KAPITEL1.TXT CRC OK\n    written " + host + "/VALDORIN/NEBEL/KAPITEL1.TXT, 453 bytes\n",
+           "Entpacke:   KAPITEL1.TXT CRC OK\n    written " + host +
+               "/VALDORIN/NEBEL/KAPITEL1.TXT, 453 bytes\n",
            std::string("Lösche:     ENTPACK.TMP\n    deleted ") + host + "/VALDORIN/NEBEL/ENTPACK.TMP\n",
-           "Aufruf von echo Einrichtung beendet > SETUP.LOG\n    written " + host + "/VALDORIN/NEBEL/SETUP.LOG, ",
+           "Aufruf von echo Einrichtung beendet > SETUP.LOG\n    written " + host +
+               "/VALDORIN/NEBEL/SETUP.LOG, ",
            // Both start files are closed at the end of the line, the parent's first.
            "Erzeuge Batch Datei\n    written " + host + "/VALDORIN/NEBEL.BAT, 74 bytes\n    written " + host +
                "/VALDORIN/NEBEL/NEBEL.BAT, 57 bytes\nSchreibe Konfigurationsparameter\n",

@@ -115,13 +115,6 @@ std::optional<Place> PlaceOf(const platform::DriveMap& drives, const std::string
   return place;
 }
 
-bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](const std::string& x, const std::string& y) {
-           return dos::UpperDos(x) == dos::UpperDos(y);
-         });
-}
-
 }  // namespace
 
 int ListOptionsCommand(platform::Dos& dos, bool json, std::ostream& out, std::ostream& err) {
@@ -173,8 +166,8 @@ int UninstallCommand(const platform::DriveMap& drives, const std::string& target
   const ParsedManifest parsed = ParseManifest(text.value);
   std::string problem = parsed.error;
   if (problem.empty()) problem = ManifestProblem(parsed.manifest);
-  if (problem.empty() &&
-      (parsed.manifest.targetDrive != place->drive || !SamePath(parsed.manifest.target, place->components)))
+  if (problem.empty() && (parsed.manifest.targetDrive != place->drive ||
+                          !SameDosPath(parsed.manifest.target, place->components)))
     problem = "it is the manifest of " + DosPathText(parsed.manifest.targetDrive, parsed.manifest.target);
   if (!problem.empty()) {
     err << kName << "--uninstall: the manifest of " << shown

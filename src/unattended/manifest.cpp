@@ -1,5 +1,6 @@
 #include "unattended/manifest.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -116,6 +117,13 @@ std::optional<std::uint64_t> Number(std::string_view text, int base) {
 }
 
 }  // namespace
+
+bool SameDosPath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const std::string& x, const std::string& y) {
+           return dos::UpperDos(x) == dos::UpperDos(y);
+         });
+}
 
 std::string DosPathText(std::uint8_t drive, const std::vector<std::string>& components) {
   std::string path = std::string(1, static_cast<char>('A' + drive)) + ":";

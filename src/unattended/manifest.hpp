@@ -58,6 +58,9 @@ ParsedManifest ParseManifest(std::string_view text);
 // Whether a text is a manifest (and not an answer file).
 bool IsManifestText(std::string_view text);
 
+// Whether two DOS paths' components name the same, as DOS compares names.
+bool SameDosPath(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
 // "C:\VALDORIN\NEBEL" in UTF-8.
 std::string DosPathText(std::uint8_t drive, const std::vector<std::string>& components);
 

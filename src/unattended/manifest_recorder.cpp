@@ -9,17 +9,6 @@
 
 namespace fi::unattended {
 
-namespace {
-
-bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](const std::string& x, const std::string& y) {
-           return dos::UpperDos(x) == dos::UpperDos(y);
-         });
-}
-
-}  // namespace
-
 FileSum SumOf(platform::MediumFile& file) {
   FileSum sum;
   std::vector<std::uint8_t> buffer(64 * 1024);
@@ -51,7 +40,8 @@ void ManifestRecorder::Begin(std::uint8_t targetDrive, std::vector<std::string> 
     if (earlier.ok()) {
       const ParsedManifest parsed = ParseManifest(earlier.value);
       if (parsed.error.empty() && ManifestProblem(parsed.manifest).empty() &&
-          parsed.manifest.targetDrive == targetDrive && SamePath(parsed.manifest.target, manifest_.target)) {
+          parsed.manifest.targetDrive == targetDrive &&
+          SameDosPath(parsed.manifest.target, manifest_.target)) {
         manifest_.records = parsed.manifest.records;
         for (const auto& [drive, host] : parsed.manifest.driveFolders)
           manifest_.driveFolders.emplace(drive, host);
@@ -65,7 +55,7 @@ void ManifestRecorder::Begin(std::uint8_t targetDrive, std::vector<std::string> 
 
 ManifestRecord* ManifestRecorder::Find(ManifestRecord::Kind kind, const platform::DosPlace& place) {
   for (auto& r : manifest_.records) {
-    if (r.kind == kind && r.drive == place.drive && SamePath(r.components, place.components)) return &r;
+    if (r.kind == kind && r.drive == place.drive && SameDosPath(r.components, place.components)) return &r;
   }
   return nullptr;
 }
