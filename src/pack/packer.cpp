@@ -159,7 +159,14 @@ class Packer {
       if (stop_ || nextMember_ == members_.size()) return;
       const std::size_t m = nextMember_;
       if (!states_[m]) {
-        Prepare(m);
+        try {
+          Prepare(m);
+        } catch (...) {
+          failure_ = std::current_exception();
+          stop_ = true;
+          cv_.notify_all();
+          return;
+        }
         cv_.notify_all();
       }
       MemberState& state = *states_[m];
@@ -229,7 +236,9 @@ class Packer {
   void WaitFor(std::size_t m, PackListener& listener) {
     std::unique_lock lock(mu_);
     // The threads make a member's jobs when they start on it.
-    cv_.wait(lock, [&] { return states_[m] != nullptr; });
+    cv_.wait(lock, [&] { return states_[m] != nullptr || stop_; });
+    if (failure_) std::rethrow_exception(failure_);
+    if (!states_[m]) throw PackError(members_[m].name + ": packing stopped");
     MemberState& state = *states_[m];
     // Shown at once and then every tenth of a second until the member is
     // packed: the bytes its codings have read of all they will read.
@@ -283,6 +292,7 @@ class Packer {
   std::size_t nextMember_ = 0;  // the first member with jobs not yet started
   std::size_t written_ = 0;
   std::atomic<bool> stop_{false};
+  std::exception_ptr failure_;  // of a thread outside its jobs
   std::vector<std::thread> workers_;
 };
 
