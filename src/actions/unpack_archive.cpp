@@ -74,7 +74,9 @@ void AbortWithMessage(ui::Screen& screen, const std::string& message) {
 
 std::string ExtractionMessage(unpack::Status status) {
   switch (status) {
+    // The installer has one text for damage, whatever its kind.
     case unpack::Status::kCorrupt:
+    case unpack::Status::kCrcMismatch:
       return "Fehler in gepackter Datei!"_cp;
     // An unknown method was reported with the memory text: the DOS program
     // fell into the same branch as a refused table.

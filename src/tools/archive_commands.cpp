@@ -125,7 +125,9 @@ std::string MemberProblem(Status status, const MemberWalk& walk, std::uint64_t s
   switch (status) {
     case Status::kCorrupt:
       if (walk.truncated()) return Truncation(walk, size);
-      return "damaged: bad compressed data or CRC-32 mismatch";
+      return "damaged: bad compressed data";
+    case Status::kCrcMismatch:
+      return "damaged: CRC-32 mismatch";
     case Status::kUnsupported:
       return "compression method " + std::to_string(walk.header().method) +
              ", which the installer does not read";

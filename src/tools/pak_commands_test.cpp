@@ -111,18 +111,24 @@ TEST_F(FloppyPak, ListShowsSizesRatioDateCrcAndTotals) {
 
 TEST_F(FloppyPak, TestChecksEveryMemberAndCountsTheDamaged) {
   const Bytes big(200'000, 0x33);
+  // Shrunk data that ends inside its first 9-bit code.
+  Member cut;
+  cut.name = "E.TXT";
+  cut.method = 1;
+  cut.data = {0x41};
+  cut.size = 10;
   Write(P("GAME.PAK"),
-        Scrambled(
-            BuildZip({Stored("A.TXT", ToBytes("alpha")), WithCrc(Stored("B.TXT", big), 1),
-                      WithCrc(Stored("C.TXT", ToBytes("gamma")), 2), Stored("D.TXT", ToBytes("delta"))})));
+        Scrambled(BuildZip({Stored("A.TXT", ToBytes("alpha")), WithCrc(Stored("B.TXT", big), 1),
+                            WithCrc(Stored("C.TXT", ToBytes("gamma")), 2), Stored("D.TXT", ToBytes("delta")),
+                            cut})));
   EXPECT_EQ(Run({"test", P("GAME.PAK")}), 1);
   EXPECT_EQ(out_.str(),
-            "A.TXT  CRC OK\nD.TXT  CRC OK\nErrors in " + P("GAME.PAK") + ": 2 of 4 members damaged\n");
-  EXPECT_EQ(err_.str(), "floppy-pak: " + P("GAME.PAK") +
-                            ": B.TXT: damaged: bad compressed data or CRC-32 mismatch\n" + "floppy-pak: " +
-                            P("GAME.PAK") + ": C.TXT: damaged: bad compressed data or CRC-32 mismatch\n");
+            "A.TXT  CRC OK\nD.TXT  CRC OK\nErrors in " + P("GAME.PAK") + ": 3 of 5 members damaged\n");
+  EXPECT_EQ(err_.str(), "floppy-pak: " + P("GAME.PAK") + ": B.TXT: damaged: CRC-32 mismatch\n" +
+                            "floppy-pak: " + P("GAME.PAK") + ": C.TXT: damaged: CRC-32 mismatch\n" +
+                            "floppy-pak: " + P("GAME.PAK") + ": E.TXT: damaged: bad compressed data\n");
   EXPECT_EQ(Run({"test", "-q", P("GAME.PAK")}), 1);
-  EXPECT_EQ(out_.str(), "Errors in " + P("GAME.PAK") + ": 2 of 4 members damaged\n");
+  EXPECT_EQ(out_.str(), "Errors in " + P("GAME.PAK") + ": 3 of 5 members damaged\n");
 }
 
 TEST_F(FloppyPak, MessagesTellAWrongKeyFromDamage) {
@@ -246,12 +252,10 @@ TEST_F(FloppyPak, AFailedMemberLeavesNoFileAndAnOverwrittenOneIntact) {
         Scrambled(BuildZip({WithCrc(Stored("BIG.DAT", big), 1), Stored("OK.TXT", ToBytes("ok")),
                             WithCrc(Stored("SMALL.DAT", ToBytes("s")), 1)})));
   EXPECT_EQ(Run({"extract", "-d", P("out"), P("GAME.PAK")}), 1);
-  EXPECT_EQ(
-      err_.str(),
-      "floppy-pak: " + P("GAME.PAK") +
-          ": BIG.DAT: damaged: bad compressed data or CRC-32 mismatch; the incomplete file was removed\n" +
-          "floppy-pak: " + P("GAME.PAK") +
-          ": SMALL.DAT: damaged: bad compressed data or CRC-32 mismatch; not extracted\n");
+  EXPECT_EQ(err_.str(), "floppy-pak: " + P("GAME.PAK") +
+                            ": BIG.DAT: damaged: CRC-32 mismatch; the incomplete file was removed\n" +
+                            "floppy-pak: " + P("GAME.PAK") +
+                            ": SMALL.DAT: damaged: CRC-32 mismatch; not extracted\n");
   EXPECT_EQ(Names(P("out")), std::vector<std::string>{"OK.TXT"});
 
   Write(P("out/BIG.DAT"), ToBytes("the old one"));

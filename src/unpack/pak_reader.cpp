@@ -178,7 +178,7 @@ Status ArchiveReader::DecodeMember(const LocalHeader& header, OutputFile& file, 
   chunk_ = 0;
   if (status == Status::kOk && (truncated_ || source.Overrun())) status = Status::kCorrupt;
   if (status != Status::kOk) return status;
-  if (sink.Crc() != header.crc32) return Status::kCorrupt;
+  if (sink.Crc() != header.crc32) return Status::kCrcMismatch;
   if (!sink.Flush()) return Status::kWriteFailed;
   return Status::kOk;
 }

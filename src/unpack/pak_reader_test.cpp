@@ -147,7 +147,7 @@ TEST_F(PakReader, EmptyStoredMemberAndCrcCheck) {
   Member bad = Stored("BAD.TXT", ToBytes("data"));
   bad.crc ^= 1;
   MemoryOutputFiles out;
-  EXPECT_EQ(Walk(BuildZip({bad}), out), Status::kCorrupt);
+  EXPECT_EQ(Walk(BuildZip({bad}), out), Status::kCrcMismatch);
   EXPECT_EQ(observer.log.find("done BAD.TXT"), std::string::npos);
 }
 

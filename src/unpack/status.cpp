@@ -8,6 +8,8 @@ const char* StatusName(Status status) {
       return "ok";
     case Status::kCorrupt:
       return "damaged archive";
+    case Status::kCrcMismatch:
+      return "CRC-32 mismatch";
     case Status::kUnsupported:
       return "unsupported compression method";
     case Status::kNoMemory:

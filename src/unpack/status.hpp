@@ -6,7 +6,8 @@ namespace fi::unpack {
 
 enum class Status {
   kOk,
-  kCorrupt,       // bad signature, name too long, bad code data, CRC mismatch
+  kCorrupt,       // bad signature, name too long, bad code data, data cut off
+  kCrcMismatch,   // the member decoded whole, but not to the header's CRC-32
   kUnsupported,   // a compression method other than 0 to 6
   kNoMemory,      // a decoder table was refused
   kCreateFailed,  // the output file could not be created
