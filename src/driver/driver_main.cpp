@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
     outcome.lastMessage = installer.screen().LastMessage();
   }
   backend.reset();  // gives the terminal back
+  recorder.Finish();
   outcome.exitCode = exitCode;
   outcome.installing = recorder.begun();
   outcome.files = recorder.Files();

@@ -479,6 +479,23 @@ MediumStatus FolderMedium::ReplaceHostFile(const MediumPath& directory, const st
   return {};
 }
 
+MediumStatus FolderMedium::AppendHostFile(const MediumPath& directory, const std::string& hostName,
+                                          std::string_view bytes) {
+  auto opened = OpenDirectory(directory);
+  if (!opened.ok()) return opened.status;
+  struct stat st {};
+  auto fd = OpenRegular(opened.value.get(), hostName, O_WRONLY | O_APPEND, true, st);
+  if (!fd.ok()) return fd.status;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::write(fd.value.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 ? MediumStatus::Error(kAccessDenied) : Errno(true, kAccessDenied);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
 MediumStatus FolderMedium::RemoveHostFile(const MediumPath& directory, const std::string& hostName) {
   auto opened = OpenDirectory(directory);
   if (!opened.ok()) return opened.status;

@@ -111,6 +111,9 @@ class FolderMedium final : public Medium {
   // or the new, never a part.
   MediumStatus ReplaceHostFile(const MediumPath& directory, const std::string& hostName,
                                std::string_view bytes);
+  // Adds bytes at the end of the regular file hostName, in one write.
+  MediumStatus AppendHostFile(const MediumPath& directory, const std::string& hostName,
+                              std::string_view bytes);
   MediumStatus RemoveHostFile(const MediumPath& directory, const std::string& hostName);
   // Every host name in a directory, "." and ".." aside: also those DOS does
   // not see, so a folder is known to be empty only when it is.

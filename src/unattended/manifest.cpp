@@ -125,11 +125,31 @@ bool SameDosPath(const std::vector<std::string>& a, const std::vector<std::strin
          });
 }
 
+std::string RecordKey(const ManifestRecord& record) {
+  std::string key = std::string(record.kind == ManifestRecord::Kind::kFile ? "f" : "d") +
+                    static_cast<char>('A' + record.drive) + ":";
+  for (const auto& c : record.components) key += "\\" + dos::UpperDos(c);
+  return key;
+}
+
 std::string DosPathText(std::uint8_t drive, const std::vector<std::string>& components) {
   std::string path = std::string(1, static_cast<char>('A' + drive)) + ":";
   if (components.empty()) return path + "\\";
   for (const auto& c : components) path += "\\" + cp437::ToUtf8(c);
   return path;
+}
+
+std::string RecordLine(const ManifestRecord& r) {
+  const std::string where = DosPathText(r.drive, r.components) + "\t" + Escape(r.hostPath);
+  if (r.kind == ManifestRecord::Kind::kDirectory) return "dir\t" + where + "\n";
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", r.crc);
+  return "file\t" + where + "\t" + std::to_string(r.size) + "\t" + crc + "\t" +
+         (r.replaced ? "replaced" : "new") + "\n";
+}
+
+std::string GoneLine(std::uint8_t drive, const std::vector<std::string>& components) {
+  return "gone\t" + DosPathText(drive, components) + "\n";
 }
 
 std::string ManifestText(const Manifest& manifest) {
@@ -138,17 +158,7 @@ std::string ManifestText(const Manifest& manifest) {
     text += "drive\t" + std::string(1, static_cast<char>('A' + drive)) + "\t" + Escape(folder) + "\n";
   text += "target\t" + DosPathText(manifest.targetDrive, manifest.target) + "\n";
   for (const auto& answer : manifest.answers) text += "answer\t" + Escape(answer) + "\n";
-  for (const auto& r : manifest.records) {
-    const std::string where = DosPathText(r.drive, r.components) + "\t" + Escape(r.hostPath);
-    if (r.kind == ManifestRecord::Kind::kDirectory) {
-      text += "dir\t" + where + "\n";
-      continue;
-    }
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", r.crc);
-    text += "file\t" + where + "\t" + std::to_string(r.size) + "\t" + crc + "\t" +
-            (r.replaced ? "replaced" : "new") + "\n";
-  }
+  for (const auto& r : manifest.records) text += RecordLine(r);
   return text;
 }
 
@@ -163,8 +173,11 @@ ParsedManifest ParseManifest(std::string_view text) {
   };
   std::size_t number = 0;
   bool target = false;
+  std::map<std::string, std::size_t> at;  // RecordKey -> index in m.records
   while (!text.empty()) {
     const auto end = text.find('\n');
+    // A line the installation was still appending when it ended is not one.
+    if (end == std::string_view::npos && number > 0) break;
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
@@ -189,6 +202,20 @@ ParsedManifest ParseManifest(std::string_view text) {
       const auto answer = Unescape(f[1]);
       if (!answer) return fail(number, "an answer that is badly escaped");
       m.answers.push_back(*answer);
+    } else if (kind == "gone" && f.size() == 2) {
+      const auto path = ParseDosPath(f[1]);
+      if (!path || path->second.empty()) return fail(number, "no DOS path of a file");
+      ManifestRecord gone;
+      gone.drive = path->first;
+      gone.components = path->second;
+      if (const auto found = at.find(RecordKey(gone)); found != at.end()) {
+        const std::size_t removed = found->second;
+        m.records.erase(m.records.begin() + static_cast<std::ptrdiff_t>(removed));
+        at.erase(found);
+        for (auto& [key, index] : at) {
+          if (index > removed) --index;
+        }
+      }
     } else if ((kind == "dir" && f.size() == 3) || (kind == "file" && f.size() == 6)) {
       ManifestRecord r;
       r.kind = kind == "dir" ? ManifestRecord::Kind::kDirectory : ManifestRecord::Kind::kFile;
@@ -208,7 +235,13 @@ ParsedManifest ParseManifest(std::string_view text) {
         r.crc = static_cast<std::uint32_t>(*crc);
         r.replaced = f[5] == "replaced";
       }
-      m.records.push_back(std::move(r));
+      // A later line for the same path tells how it is now.
+      const auto [earlier, fresh] = at.emplace(RecordKey(r), m.records.size());
+      if (fresh) {
+        m.records.push_back(std::move(r));
+      } else {
+        m.records[earlier->second] = std::move(r);
+      }
     } else {
       return fail(number, "\"" + std::string(kind) + "\" is no record of a manifest");
     }

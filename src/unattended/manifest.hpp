@@ -15,6 +15,12 @@
 //   file    C:\VALDORIN\NEBEL\NEBEL.EXE   /home/.../NEBEL.EXE   1234   89abcdef   new
 // Host paths escape "\", tabs, line ends and other control bytes ("\t",
 // "\n", "\x01"); DOS paths hold none of them.
+//
+// While an installation runs, what it does is appended as it happens (a
+// line is written whole or not at all): a later line for a path tells how
+// it is now, "gone PATH" that the installation deleted the file again, and a
+// last line without its line end is one it was still writing when it ended.
+// At its end the manifest is written anew as above, each record once.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -49,6 +55,9 @@ struct Manifest {
 };
 
 std::string ManifestText(const Manifest& manifest);
+// The line of one record, and of a file deleted again, to append.
+std::string RecordLine(const ManifestRecord& record);
+std::string GoneLine(std::uint8_t drive, const std::vector<std::string>& components);
 
 struct ParsedManifest {
   Manifest manifest;
@@ -57,6 +66,10 @@ struct ParsedManifest {
 ParsedManifest ParseManifest(std::string_view text);
 // Whether a text is a manifest (and not an answer file).
 bool IsManifestText(std::string_view text);
+
+// What tells a record from every other: its kind and its path as DOS
+// compares names.
+std::string RecordKey(const ManifestRecord& record);
 
 // Whether two DOS paths' components name the same, as DOS compares names.
 bool SameDosPath(const std::vector<std::string>& a, const std::vector<std::string>& b);

@@ -22,7 +22,13 @@ FileSum SumOf(platform::MediumFile& file) {
 }
 
 ManifestRecorder::~ManifestRecorder() {
-  if (begun_) dos_.SetEvents(nullptr);
+  if (!begun_) return;
+  dos_.SetEvents(nullptr);
+  Finish();
+}
+
+void ManifestRecorder::Finish() {
+  if (begun_) SaveWhole();
 }
 
 void ManifestRecorder::Begin(std::uint8_t targetDrive, std::vector<std::string> target,
@@ -42,7 +48,7 @@ void ManifestRecorder::Begin(std::uint8_t targetDrive, std::vector<std::string> 
       if (parsed.error.empty() && ManifestProblem(parsed.manifest).empty() &&
           parsed.manifest.targetDrive == targetDrive &&
           SameDosPath(parsed.manifest.target, manifest_.target)) {
-        manifest_.records = parsed.manifest.records;
+        for (const auto& r : parsed.manifest.records) Add(r);
         for (const auto& [drive, host] : parsed.manifest.driveFolders)
           manifest_.driveFolders.emplace(drive, host);
       }
@@ -50,76 +56,88 @@ void ManifestRecorder::Begin(std::uint8_t targetDrive, std::vector<std::string> 
   }
   begun_ = true;
   dos_.SetEvents(this);
-  Save();
+  SaveWhole();
 }
 
-ManifestRecord* ManifestRecorder::Find(ManifestRecord::Kind kind, const platform::DosPlace& place) {
-  for (auto& r : manifest_.records) {
-    if (r.kind == kind && r.drive == place.drive && SameDosPath(r.components, place.components)) return &r;
-  }
-  return nullptr;
-}
-
-ManifestRecord& ManifestRecorder::Add(ManifestRecord::Kind kind, const platform::DosPlace& place) {
-  if (auto* folder = dos_.FolderInDrive(place.drive);
-      folder != nullptr && !manifest_.driveFolders.contains(place.drive))
-    manifest_.driveFolders[place.drive] = folder->folder().string();
+ManifestRecord ManifestRecorder::RecordOf(ManifestRecord::Kind kind, const platform::DosPlace& place) {
   ManifestRecord r;
   r.kind = kind;
   r.drive = place.drive;
   r.components = place.components;
   r.hostPath = place.hostPath.string();
-  manifest_.records.push_back(std::move(r));
-  return manifest_.records.back();
+  return r;
+}
+
+ManifestRecord* ManifestRecorder::Find(const ManifestRecord& record) {
+  const auto found = index_.find(RecordKey(record));
+  return found == index_.end() ? nullptr : &*found->second;
+}
+
+ManifestRecord& ManifestRecorder::Add(ManifestRecord record) {
+  if (auto* folder = dos_.FolderInDrive(record.drive);
+      folder != nullptr && !manifest_.driveFolders.contains(record.drive))
+    manifest_.driveFolders[record.drive] = folder->folder().string();
+  const std::string key = RecordKey(record);
+  records_.push_back(std::move(record));
+  index_[key] = std::prev(records_.end());
+  return records_.back();
+}
+
+Manifest ManifestRecorder::Current() const {
+  Manifest m = manifest_;
+  m.records.assign(records_.begin(), records_.end());
+  return m;
 }
 
 void ManifestRecorder::DirectoryMade(const platform::DosPlace& place) {
-  if (Find(ManifestRecord::Kind::kDirectory, place) == nullptr) Add(ManifestRecord::Kind::kDirectory, place);
   if (tell_) tell_("made", place, 0);
-  Save();
+  ManifestRecord made = RecordOf(ManifestRecord::Kind::kDirectory, place);
+  if (Find(made) != nullptr) return;
+  Save(RecordLine(Add(std::move(made))));
 }
 
 void ManifestRecorder::FileCreated(const platform::DosPlace& place, bool replaced) {
   // A file the installation writes a second time keeps what it replaced
   // the first time: the user's file, or none.
-  ManifestRecord* r = Find(ManifestRecord::Kind::kFile, place);
+  ManifestRecord made = RecordOf(ManifestRecord::Kind::kFile, place);
+  ManifestRecord* r = Find(made);
   if (r == nullptr) {
-    r = &Add(ManifestRecord::Kind::kFile, place);
-    r->replaced = replaced;
+    made.replaced = replaced;
+    r = &Add(std::move(made));
   }
   r->size = 0;
   r->crc = 0;
-  Save();
+  Save(RecordLine(*r));
 }
 
 void ManifestRecorder::FileWritten(const platform::DosPlace& place, platform::MediumFile& file) {
   // A file a program changed that the installation did not make is not its.
-  ManifestRecord* r = Find(ManifestRecord::Kind::kFile, place);
+  ManifestRecord* r = Find(RecordOf(ManifestRecord::Kind::kFile, place));
   if (r == nullptr) return;
   const FileSum sum = SumOf(file);
   r->size = sum.size;
   r->crc = sum.crc;
   if (tell_) tell_("written", place, sum.size);
-  Save();
+  Save(RecordLine(*r));
 }
 
 void ManifestRecorder::FileDeleted(const platform::DosPlace& place) {
-  if (ManifestRecord* r = Find(ManifestRecord::Kind::kFile, place)) {
-    manifest_.records.erase(manifest_.records.begin() + (r - manifest_.records.data()));
-  }
   if (tell_) tell_("deleted", place, 0);
-  Save();
+  const auto found = index_.find(RecordKey(RecordOf(ManifestRecord::Kind::kFile, place)));
+  if (found == index_.end()) return;
+  records_.erase(found->second);
+  index_.erase(found);
+  Save(GoneLine(place.drive, place.components));
 }
 
 std::size_t ManifestRecorder::Files() const {
-  return static_cast<std::size_t>(
-      std::count_if(manifest_.records.begin(), manifest_.records.end(),
-                    [](const auto& r) { return r.kind == ManifestRecord::Kind::kFile; }));
+  return static_cast<std::size_t>(std::count_if(
+      records_.begin(), records_.end(), [](const auto& r) { return r.kind == ManifestRecord::Kind::kFile; }));
 }
 
 std::uint64_t ManifestRecorder::Bytes() const {
   std::uint64_t bytes = 0;
-  for (const auto& r : manifest_.records) bytes += r.size;
+  for (const auto& r : records_) bytes += r.size;
   return bytes;
 }
 
@@ -128,12 +146,25 @@ std::filesystem::path ManifestRecorder::TargetFolder() const {
   return folder == nullptr ? std::filesystem::path{} : folder->HostPath(manifest_.target);
 }
 
-void ManifestRecorder::Save() {
+bool ManifestRecorder::SaveWhole() {
   // Until the target directory is made there is nowhere to keep it; what
   // is made before (its parents) is kept here and written with it.
   auto* folder = dos_.FolderInDrive(manifest_.targetDrive);
-  if (folder == nullptr || !folder->Present().ok()) return;
-  folder->ReplaceHostFile(manifest_.target, std::string(kManifestName), ManifestText(manifest_));
+  if (folder == nullptr || !folder->Present().ok()) return false;
+  inPlace_ =
+      folder->ReplaceHostFile(manifest_.target, std::string(kManifestName), ManifestText(Current())).ok();
+  return inPlace_;
+}
+
+void ManifestRecorder::Save(const std::string& line) {
+  if (!inPlace_) {
+    SaveWhole();
+    return;
+  }
+  auto* folder = dos_.FolderInDrive(manifest_.targetDrive);
+  // Gone since (the user took the target away): written whole when it is back.
+  if (folder == nullptr || !folder->AppendHostFile(manifest_.target, std::string(kManifestName), line).ok())
+    inPlace_ = false;
 }
 
 }  // namespace fi::unattended

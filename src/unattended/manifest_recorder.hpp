@@ -1,12 +1,17 @@
 #pragma once
 // Keeps the manifest of the installation that runs: HostDos tells it every
-// directory made and file created, written or deleted (dos_events.hpp), and
-// after each of them it puts the whole manifest anew into the target
-// directory, at once (written beside it and renamed), so that a run that
-// ends in any way, a crash included, leaves a manifest that is true.
+// directory made and file created, written or deleted (dos_events.hpp). The
+// manifest goes into the target directory as soon as there is one, written
+// whole and at once (beside itself, then renamed); from then on each step
+// is appended to it as a line of its own, so that a run that ends in any
+// way, a crash included, leaves a manifest that is true, and an installation
+// of thousands of files does not write its manifest thousands of times.
+// Finish writes it anew, each record once.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,8 @@ class ManifestRecorder final : public platform::DosEvents {
   // same choices. From here on HostDos tells this recorder what it makes.
   void Begin(std::uint8_t targetDrive, std::vector<std::string> target, std::vector<std::string> answers);
   void SetTell(Tell tell) { tell_ = std::move(tell); }
+  // The installation has ended: the manifest written anew, each record once.
+  void Finish();
 
   void DirectoryMade(const platform::DosPlace& place) override;
   void FileCreated(const platform::DosPlace& place, bool replaced) override;
@@ -42,7 +49,8 @@ class ManifestRecorder final : public platform::DosEvents {
   void FileDeleted(const platform::DosPlace& place) override;
 
   [[nodiscard]] bool begun() const { return begun_; }
-  [[nodiscard]] const Manifest& manifest() const { return manifest_; }
+  // The manifest as it stands.
+  [[nodiscard]] Manifest Current() const;
   // The files the installation has on the disks now, and their bytes.
   [[nodiscard]] std::size_t Files() const;
   [[nodiscard]] std::uint64_t Bytes() const;
@@ -50,13 +58,21 @@ class ManifestRecorder final : public platform::DosEvents {
   [[nodiscard]] std::filesystem::path TargetFolder() const;
 
  private:
-  ManifestRecord* Find(ManifestRecord::Kind kind, const platform::DosPlace& place);
-  ManifestRecord& Add(ManifestRecord::Kind kind, const platform::DosPlace& place);
-  void Save();
+  static ManifestRecord RecordOf(ManifestRecord::Kind kind, const platform::DosPlace& place);
+  ManifestRecord* Find(const ManifestRecord& record);
+  ManifestRecord& Add(ManifestRecord record);
+  // The whole manifest, once the target directory is there; true when written.
+  bool SaveWhole();
+  // One step: appended when the manifest is in place, else all of it.
+  void Save(const std::string& line);
 
   platform::HostDos& dos_;
-  Manifest manifest_;
+  Manifest manifest_;  // all but the records, which are kept here:
+  // in the order they were made, found by RecordKey at once however many
+  std::list<ManifestRecord> records_;
+  std::map<std::string, std::list<ManifestRecord>::iterator> index_;
   bool begun_ = false;
+  bool inPlace_ = false;  // the whole manifest is in the target directory
   Tell tell_;
 };
 

@@ -73,6 +73,28 @@ TEST(ManifestTest, TextIsOneLinePerRecordAndReadsBack) {
   EXPECT_EQ(ManifestProblem(parsed.manifest), "");
 }
 
+TEST(ManifestTest, AppendedStepsTellHowEachPathIsNow) {
+  const std::string text =
+      "floppy-install manifest 1\ndrive\tC\t/c\ntarget\tC:\\SPIEL\n"
+      "dir\tC:\\SPIEL\t/c/SPIEL\n"
+      "file\tC:\\SPIEL\\A.EXE\t/c/SPIEL/A.EXE\t0\t00000000\tnew\n"
+      "file\tC:\\SPIEL\\TMP.TMP\t/c/SPIEL/TMP.TMP\t0\t00000000\tnew\n"
+      "file\tC:\\spiel\\a.exe\t/c/SPIEL/A.EXE\t12\t0000abcd\tnew\n"  // closed: its contents
+      "gone\tC:\\SPIEL\\TMP.TMP\n"
+      "file\tC:\\SPIEL\\B.DAT\t/c/SP";  // the run ended while this line was written
+  const ParsedManifest parsed = ParseManifest(text);
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.manifest.records.size(), 2u);
+  EXPECT_EQ(parsed.manifest.records[1].components,
+            (std::vector<std::string>{"spiel", "a.exe"}));  // in its place
+  EXPECT_EQ(parsed.manifest.records[1].size, 12u);
+  EXPECT_EQ(parsed.manifest.records[1].crc, 0xABCDu);
+  // Written anew, each record once.
+  EXPECT_EQ(ManifestText(parsed.manifest),
+            "floppy-install manifest 1\ndrive\tC\t/c\ntarget\tC:\\SPIEL\ndir\tC:\\SPIEL\t/c/SPIEL\n"
+            "file\tC:\\spiel\\a.exe\t/c/SPIEL/A.EXE\t12\t0000abcd\tnew\n");
+}
+
 TEST(ManifestTest, WhatIsNoManifestIsSaidByLine) {
   const std::string head = "floppy-install manifest 1\ndrive\tC\t/c\ntarget\tC:\\SPIEL\n";
   struct Case {

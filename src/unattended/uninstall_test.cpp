@@ -130,6 +130,11 @@ TEST_F(UninstallTest, TheManifestFollowsWhatTheInstallationMakes) {
   EXPECT_FALSE(m.records[5].replaced);       // written twice, but new to the disk
   EXPECT_EQ(m.records[3].crc, 0x9945E522u);  // zlib.crc32(b"MZ program")
   EXPECT_EQ(ManifestProblem(m), "");
+  // The steps were appended; at the end it is written anew, as it reads.
+  const fs::path file = c_ / "SPIELE" / "VALDORIN" / "NEBEL" / ".floppy-install";
+  EXPECT_NE(ReadHostFile(file).find("\ngone\t"), std::string::npos);
+  recorder_->Finish();
+  EXPECT_EQ(ReadHostFile(file), ManifestText(m));
   EXPECT_EQ(recorder_->Files(), 5u);
   EXPECT_EQ(recorder_->Bytes(), 37u);
   EXPECT_EQ(recorder_->TargetFolder(), fs::weakly_canonical(c_) / "SPIELE" / "VALDORIN" / "NEBEL");
