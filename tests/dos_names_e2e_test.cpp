@@ -69,13 +69,13 @@ RunResult Extract(const Layout& s, std::vector<std::string> options = {}) {
   return Run(FI_PAK, s.root, args);
 }
 
-// The folder's host names with their contents.
-// The files a folder holds, but for the installation's manifest (a dot
-// name, which DOS does not see).
+// The files below a folder by their host paths, with their contents, but
+// for the installation's manifest (a dot name, which DOS does not see).
 std::map<std::string, std::string> Files(const fs::path& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.path().filename() != ".floppy-install") files[e.path().filename().string()] = ReadFile(e.path());
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file() && e.path().filename() != ".floppy-install")
+      files[fs::relative(e.path(), folder).string()] = ReadFile(e.path());
   }
   return files;
 }
@@ -92,8 +92,9 @@ std::string Screens(const RunResult& r) {
 
 TEST(DosNamesOnTheHost, AMemberLandsUnderOneHostNameOrIsRefusedByBothPrograms) {
   struct Case {
-    std::string member;  // code page 437
-    std::string host;    // UTF-8; empty: no file can bear the name
+    std::string member;    // code page 437
+    std::string host;      // UTF-8; empty: no file can bear the name
+    std::string folder{};  // a folder made first in the target and the -d folder
   };
   const Case cases[] = {
       {"\x8eRGER.TXT", "ÄRGER.TXT"},
@@ -103,6 +104,11 @@ TEST(DosNamesOnTheHost, AMemberLandsUnderOneHostNameOrIsRefusedByBothPrograms) {
       {"LONGFILENAME.TEXT", "LONGFILE.TEX"},  // cut as DOS cuts it
       {"klein.txt", "klein.txt"},             // spelled as the archive spells it
       {"COM5.TXT", "COM5.TXT"},               // no device to DOS
+      // "/" is a separator to DOS: into a folder that is there, found as
+      // DOS finds names, and "Datei Fehler" where there is none.
+      {"SUB/B.TXT", "sub/B.TXT", "sub"},
+      {"SUB/B.TXT", ""},
+      {"SUB/NUL/B.TXT", "", "sub"},
       {"A B.TXT", ""},
       {"BAD\x01.TXT", ""},
       // DOS's devices, with any extension and in any case.
@@ -120,6 +126,10 @@ TEST(DosNamesOnTheHost, AMemberLandsUnderOneHostNameOrIsRefusedByBothPrograms) {
     SCOPED_TRACE(c.member);
     const auto s = Distribution("%P A 1 DATEN\n");
     WriteArchive(s.disk / "DATEN.PAK", {{c.member, "inhalt"}});
+    if (!c.folder.empty()) {
+      fs::create_directory(s.target / c.folder);
+      fs::create_directory(s.out / c.folder);
+    }
     const auto installed = Install(s);
     const auto extracted = Extract(s);
     if (c.host.empty()) {

@@ -448,7 +448,12 @@ TEST(HostBoundary, HostileSetUpsEndAsDescribedAndTouchNothingOutside) {
          fs::create_directory_symlink(h.outside, h.c / "LINK");
          h.args = {"extract", (h.disk / "EVIL.PAK").string(), "-d", h.c.string()};
        },
-       0, "GUT.TXT  extracted", [](const Host&) {}, Program::kPak},
+       1, "LINK/Y.TXT: not extracted: no folder LINK to put it in",
+       [](const Host& h) {
+         EXPECT_EQ(ReadFile(h.c / "GUT.TXT"), "gut");
+         EXPECT_TRUE(fs::is_symlink(h.c / "LINK"));
+       },
+       Program::kPak},
       {"extract -d -o: a member where a link stands", "",
        [](Host& h) {
          std::ofstream(h.disk / "EVIL.PAK", std::ios::binary) << Archive({{"PASSWD.TXT", 0, "neu"}});

@@ -30,7 +30,9 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +63,8 @@ class UniqueFd {
   [[nodiscard]] int get() const { return fd_; }
   [[nodiscard]] bool valid() const { return fd_ >= 0; }
   void Reset();
+  // The descriptor, no longer closed by this.
+  [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;
@@ -121,6 +125,59 @@ class FolderMedium final : public Medium {
   // An empty directory; error 5 when it holds anything or is the root.
   MediumStatus RemoveDirectory(const MediumPath& path);
 
+  // Writing a file whole or not at all (floppy-pak extract). Where a file
+  // of path goes: the host file its DOS name means, or else the name's own
+  // host spelling; and what stands under that host name now, also what DOS
+  // does not see, so that a link or a FIFO is never taken for a free name.
+  // Error 3 when a directory on the way is not there for DOS.
+  enum class Standing : std::uint8_t { kNothing, kFile, kDirectory, kOther };
+  struct Place {
+    std::string hostName;
+    Standing standing = Standing::kNothing;
+  };
+  MediumResult<Place> PlaceOf(const MediumPath& path);
+
+  // A file that takes its place only once it is complete: written under a
+  // hidden temporary name in its directory and renamed onto the place's
+  // host name by Commit, so a failure part-way leaves what stood there as it
+  // was. It replaces nothing but a regular file, and never writes through
+  // a link.
+  class StagedFile {
+   public:
+    StagedFile(FolderMedium& medium, UniqueFd directory, std::string hostName, std::string temporary,
+               UniqueFd fd)
+        : medium_(medium),
+          directory_(std::move(directory)),
+          hostName_(std::move(hostName)),
+          temporary_(std::move(temporary)),
+          fd_(std::move(fd)) {}
+    ~StagedFile();  // the temporary file goes, unless committed
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // False, with hostError(), when not all of data reached the file.
+    bool Write(std::span<const std::uint8_t> data);
+    // The date and time the file has once it is in place.
+    void SetDateTime(std::uint16_t time, std::uint16_t date) { stamp_ = std::uint32_t{date} << 16 | time; }
+    // Renames the file into place. Error 5, and nothing replaced, when what
+    // stands there by now is not a regular file.
+    MediumStatus Commit();
+    // errno of the last host call that failed; 0 when none did.
+    [[nodiscard]] int hostError() const { return error_; }
+
+   private:
+    FolderMedium& medium_;
+    UniqueFd directory_;
+    std::string hostName_;
+    std::string temporary_;
+    UniqueFd fd_;
+    std::optional<std::uint32_t> stamp_;
+    int error_ = 0;
+    bool committed_ = false;
+  };
+  // hostError: errno of a failed host call, when one failed.
+  MediumResult<std::unique_ptr<StagedFile>> Stage(const MediumPath& path, int* hostError = nullptr);
+
   [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
 
  private:
@@ -153,6 +210,8 @@ class FolderMedium final : public Medium {
     std::optional<HostEntry> entry;
   };
   MediumResult<Parent> ParentOf(const MediumPath& path);
+  // The place in parent's directory of a name spelled as given.
+  static MediumResult<Place> PlaceIn(const Parent& parent, const std::string& spelled);
 
   std::filesystem::path folder_;
   bool createOnUse_;

@@ -205,6 +205,75 @@ TEST_F(FolderMediumTest, CreatingAFileThatIsOpenIsASharingViolation) {
   dos.Close(inner.value);
 }
 
+TEST_F(FolderMediumTest, AStagedFileTakesItsPlaceWholeAndNeverWhereALinkStands) {
+  const auto before = OutsideState();
+  FolderMedium medium(disk_);
+  ASSERT_TRUE(medium.Present().ok());
+  using Standing = FolderMedium::Standing;
+  struct Case {
+    MediumPath path;
+    std::uint16_t error;
+    std::string hostName;
+    Standing standing;
+  };
+  const Case places[] = {
+      {{"sub", "inner.txt"}, kOk, "INNER.TXT", Standing::kFile},
+      {{"Neu.Txt"}, kOk, "Neu.Txt", Standing::kNothing},
+      {{"SUB"}, kOk, "sub", Standing::kDirectory},
+      {{"PASSWD.TXT"}, kOk, "PASSWD.TXT", Standing::kOther},
+      {{"FIFO.DAT"}, kOk, "FIFO.DAT", Standing::kOther},
+      {{"LINK", "SECRET.TXT"}, kPathNotFound, "", Standing::kNothing},
+      {{"NIRGENDS", "X.TXT"}, kPathNotFound, "", Standing::kNothing},
+  };
+  for (const auto& c : places) {
+    SCOPED_TRACE(c.path.back());
+    const auto place = medium.PlaceOf(c.path);
+    EXPECT_EQ(place.status.error, c.error);
+    EXPECT_EQ(place.value.hostName, c.hostName);
+    EXPECT_EQ(place.value.standing, c.standing);
+  }
+
+  const std::vector<std::uint8_t> bytes = {'n', 'e', 'u'};
+  {
+    auto staged = medium.Stage({"SUB", "INNER.TXT"});
+    ASSERT_TRUE(staged.ok());
+    ASSERT_TRUE(staged.value->Write(bytes));
+    // Until it is committed the old file stands; dropped, nothing is left.
+  }
+  EXPECT_EQ(ReadHostFile(disk_ / "sub" / "INNER.TXT"), "inner");
+  EXPECT_EQ(Names(medium, {"SUB"}), std::vector<std::string>{"INNER.TXT"});
+  EXPECT_EQ(std::distance(fs::directory_iterator(disk_ / "sub"), fs::directory_iterator()), 1);
+
+  auto staged = medium.Stage({"SUB", "INNER.TXT"});
+  ASSERT_TRUE(staged.ok());
+  ASSERT_TRUE(staged.value->Write(bytes));
+  staged.value->SetDateTime(0x6C21, 0x1A4F);
+  EXPECT_EQ(ReadHostFile(disk_ / "sub" / "INNER.TXT"), "inner");
+  ASSERT_TRUE(staged.value->Commit().ok());
+  EXPECT_EQ(ReadHostFile(disk_ / "sub" / "INNER.TXT"), "neu");
+  const auto entry = medium.Stat({"SUB", "INNER.TXT"});
+  EXPECT_EQ(std::vector<int>({entry.value.date, entry.value.time}), std::vector<int>({0x1A4F, 0x6C21}));
+  auto fresh = medium.Stage({"SUB", "Neu.Txt"});
+  ASSERT_TRUE(fresh.ok() && fresh.value->Write(bytes) && fresh.value->Commit().ok());
+  EXPECT_EQ(Names(medium, {"SUB"}), (std::vector<std::string>{"INNER.TXT", "NEU.TXT"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(disk_ / "sub"), fs::directory_iterator()), 2);
+
+  // Where a link or a FIFO stands, nothing is replaced or written through.
+  for (const char* name : {"PASSWD.TXT", "FIFO.DAT"}) {
+    auto over = medium.Stage({name});
+    ASSERT_TRUE(over.ok()) << name;
+    ASSERT_TRUE(over.value->Write(bytes));
+    EXPECT_EQ(over.value->Commit().error, kAccessDenied) << name;
+  }
+  EXPECT_EQ(medium.Stage({"LINK", "Y.TXT"}).status.error, kPathNotFound);
+  EXPECT_TRUE(fs::is_symlink(disk_ / "PASSWD.TXT"));
+  EXPECT_TRUE(fs::is_fifo(disk_ / "FIFO.DAT"));
+  EXPECT_EQ(OutsideState(), before);
+  for (const auto& e : fs::directory_iterator(disk_)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+  }
+}
+
 TEST(FolderMediumHostFilesTest, BesideDosFilesNeverThroughALink) {
   const fs::path root = MakeTempFolder();
   const fs::path outside = MakeTempFolder();

@@ -1,6 +1,7 @@
 // floppy-pak list, test and extract.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,13 +14,13 @@
 #include "dos/dates.hpp"
 #include "dos/host_names.hpp"
 #include "dos/names.hpp"
+#include "platform/folder_medium.hpp"
 #include "tools/archive_probe.hpp"
 #include "tools/commands.hpp"
 #include "tools/disk_media.hpp"
 #include "tools/member_walk.hpp"
 #include "tools/method_names.hpp"
 #include "tools/progress_line.hpp"
-#include "tools/replacing_file.hpp"
 #include "unpack/name_match.hpp"
 
 namespace fi::tools {
@@ -220,67 +221,81 @@ class MemberProgress final : public unpack::ExtractObserver {
   bool done_ = false;
 };
 
-// The extract folder as the installer sees it (dos/host_names.hpp): a
-// member lands on the file its DOS name means there (A.TXT on the host's
-// a.txt, written over rather than beside it; of twins, the first in byte
-// order), or else under its own host spelling, LONGFILENAME.TXT as
-// LONGFILE.TXT and "\x8eRGER.TXT" as "ÄRGER.TXT".
+// The extract folder as the installer's current directory: a member's
+// name is a DOS path from it ("/" a separator, as DOS takes it), resolved
+// through the folder medium, so it lands where the installer's lands, never
+// through a link and never on a FIFO or a device. A member goes onto the
+// file its DOS name means (A.TXT on the host's a.txt, written over rather
+// than beside it; of twins, the first in byte order), or else under its own
+// host spelling: LONGFILENAME.TXT as LONGFILE.TXT, "\x8eRGER.TXT" as
+// "ÄRGER.TXT".
 class TargetFolder {
  public:
-  explicit TargetFolder(const fs::path& folder) : folder_(folder) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-      // A link, FIFO or device is not there for DOS, so it is no twin.
-      const auto status = entry.symlink_status(ec);
-      if (fs::is_regular_file(status) || fs::is_directory(status)) Add(entry.path().filename().string());
+  explicit TargetFolder(fs::path folder) : shown_(std::move(folder)), medium_(shown_) {
+    present_ = medium_.Present().ok();
+  }
+  using Place = platform::FolderMedium::Place;
+  using Standing = platform::FolderMedium::Standing;
+
+  // Where a member whose name passed NameRefusal goes; error 3 when a folder
+  // on its way is not there for DOS.
+  platform::MediumResult<Place> PlaceOf(const std::string& member) {
+    if (!present_) return {{}, platform::MediumStatus::Critical(platform::kCriticalNotReady)};
+    return medium_.PlaceOf(*DiskPathOf(member));
+  }
+  // The host file a member would replace, if anything stands there.
+  std::optional<std::string> Existing(const std::string& member) {
+    if (NameRefusal(member)) return std::nullopt;
+    const auto place = PlaceOf(member);
+    if (!place.ok() || place.value.standing == Standing::kNothing) return std::nullopt;
+    return ShownPath(member);
+  }
+  // The member's host path below the folder, as its place spells it.
+  [[nodiscard]] std::string HostPath(const std::string& member) {
+    return medium_.HostPath(*DiskPathOf(member)).lexically_relative(medium_.folder()).string();
+  }
+  // The host path as messages show it: below the folder as it was given.
+  [[nodiscard]] std::string ShownPath(const std::string& member) {
+    return (shown_ / HostPath(member)).string();
+  }
+  platform::MediumResult<std::unique_ptr<platform::FolderMedium::StagedFile>> Stage(const std::string& member,
+                                                                                    int& hostError) {
+    return medium_.Stage(*DiskPathOf(member), &hostError);
+  }
+
+  // Why the installer stops at a member's name, if it does ("Datei Fehler"):
+  // a name that leads out of its folder, a part DOS refuses, a device's name.
+  static std::optional<std::string> NameRefusal(const std::string& name) {
+    std::string why;
+    const auto path = DiskPathOf(name);
+    if (unpack::LeavesCurrentDirectory(name)) {
+      why = "its name leads out of the target folder";
+    } else if (!path) {
+      why = "no DOS file name";
+    } else if (name.ends_with('/')) {
+      why = "the name of a folder, not of a file";
+    } else if (std::any_of(path->begin(), path->end(), dos::IsDeviceName)) {
+      why = "the name of a DOS device, never a file";
+    } else {
+      return std::nullopt;
     }
+    return why + "; the installer stops at it with \"Datei Fehler\"";
   }
-  // The host name the member lands on; nullopt for a name that no DOS file
-  // can bear.
-  [[nodiscard]] std::optional<std::string> Target(const std::string& member) const {
-    auto host = dos::HostNameOfDosName(member);
-    if (!host) return std::nullopt;
-    if (const auto meant = names_.Find(*dos::CanonicalDosName(member))) return meant->hostName;
-    return host;
-  }
-  // The host name of what stands where the member lands, if anything does.
-  [[nodiscard]] std::optional<std::string> Existing(const std::string& member) const {
-    auto host = Target(member);
-    struct stat st {};
-    if (!host || lstat((folder_ / *host).c_str(), &st) != 0) return std::nullopt;
-    return host;
-  }
-  // A symbolic link, FIFO, socket or device is never written over: it is
-  // nothing the installer could see or write.
-  [[nodiscard]] bool Replaceable(const std::string& hostName) const {
-    struct stat st {};
-    return lstat((folder_ / hostName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  }
-  void Add(const std::string& hostName) { names_.Add(hostName, true); }
-  [[nodiscard]] const fs::path& path() const { return folder_; }
 
  private:
-  fs::path folder_;
-  dos::HostDirectory<bool> names_;
+  fs::path shown_;
+  platform::FolderMedium medium_;
+  bool present_ = false;
 };
 
-// Why the installer stops at a member's name, if it does: it makes no file
-// of a name DOS refuses or of a device's name ("Datei Fehler").
-std::optional<std::string> NameRefusal(const std::string& name) {
-  if (dos::HostNameOfDosName(name)) return std::nullopt;
-  const std::string why =
-      dos::CanonicalDosName(name) ? "the name of a DOS device, never a file" : "no DOS file name";
-  return why + "; the installer stops at it with \"Datei Fehler\"";
-}
-
-// Extract: each member under a temporary name in the folder, renamed onto
+// Extract: each member under a temporary name in its folder, renamed onto
 // its own name once its CRC matched. A member that fails leaves nothing
 // behind, and a file it was to replace stays as it was.
 class ExtractFiles final : public unpack::OutputFiles {
  public:
   ExtractFiles(TargetFolder& folder, const MemberProgress& progress) : folder_(folder), progress_(progress) {}
   std::unique_ptr<unpack::OutputFile> Create(const std::string& storedName) override;
-  // errno's text of the last failure.
+  // What went wrong with the last member on the host, in words.
   [[nodiscard]] const std::string& hostError() const { return hostError_; }
   // The last member failed after some of it was written: that part is gone.
   [[nodiscard]] bool removed() const { return removed_; }
@@ -295,51 +310,39 @@ class ExtractFiles final : public unpack::OutputFiles {
 
 class ExtractFiles::File final : public unpack::OutputFile {
  public:
-  File(ExtractFiles& owner, std::string hostName)
-      : owner_(owner), hostName_(std::move(hostName)), file_(owner.folder_.path() / hostName_) {}
+  File(ExtractFiles& owner, std::unique_ptr<platform::FolderMedium::StagedFile> file)
+      : owner_(owner), file_(std::move(file)) {}
   ~File() override { File::Close(); }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  [[nodiscard]] bool ok() const { return file_.ok(); }
-  [[nodiscard]] const std::string& error() const { return file_.error(); }
-
   std::size_t Write(std::span<const std::uint8_t> data) override {
     if (closed_) return 0;
-    const std::size_t n = std::fwrite(data.data(), 1, data.size(), file_.file());
-    // A buffered write that cannot reach the disk shows only at the flush.
-    if (n < data.size() || std::fflush(file_.file()) != 0) {
-      owner_.hostError_ = std::strerror(errno);
+    if (!file_->Write(data)) {
+      owner_.hostError_ = std::strerror(file_->hostError());
       return 0;
     }
-    written_ += n;
-    return n;
+    written_ += data.size();
+    return data.size();
   }
-  void SetDosTime(std::uint16_t time, std::uint16_t date) override { stamp_ = dos::Stamp{time, date}; }
+  void SetDosTime(std::uint16_t time, std::uint16_t date) override { file_->SetDateTime(time, date); }
   void Close() override {
     if (closed_) return;
     closed_ = true;
     if (!owner_.progress_.done()) {
       owner_.removed_ = written_ > 0;
-      return;  // the temporary file goes with file_
+      file_.reset();  // and the temporary file with it
+      return;
     }
-    if (stamp_) {
-      const std::time_t t = dos::HostTimeOfStamp(*stamp_);
-      const timespec times[2] = {{t, 0}, {t, 0}};
-      if (t != static_cast<std::time_t>(-1)) futimens(fileno(file_.file()), times);
-    }
-    if (file_.Commit()) {
-      owner_.folder_.Add(hostName_);
-    } else {
-      owner_.hostError_ = file_.error();
+    if (const auto status = file_->Commit(); !status.ok()) {
+      owner_.hostError_ = file_->hostError() != 0 ? std::strerror(file_->hostError())
+                                                  : "what stands there now is not a regular file";
     }
   }
 
  private:
   ExtractFiles& owner_;
-  std::string hostName_;
-  ReplacingFile file_;
-  std::optional<dos::Stamp> stamp_;
+  std::unique_ptr<platform::FolderMedium::StagedFile> file_;
   std::uint64_t written_ = 0;
   bool closed_ = false;
 };
@@ -347,27 +350,34 @@ class ExtractFiles::File final : public unpack::OutputFile {
 std::unique_ptr<unpack::OutputFile> ExtractFiles::Create(const std::string& storedName) {
   removed_ = false;
   hostError_.clear();
-  const auto hostName = folder_.Target(storedName);
-  if (!hostName) {
-    hostError_ = *NameRefusal(storedName);
+  if (const auto refusal = TargetFolder::NameRefusal(storedName)) {
+    hostError_ = *refusal;
     return nullptr;
   }
-  if (folder_.Existing(storedName) && !folder_.Replaceable(*hostName)) {
-    hostError_ = *hostName + " is not a regular file and is not replaced";
+  const auto place = folder_.PlaceOf(storedName);
+  if (place.ok() && place.value.standing != TargetFolder::Standing::kNothing &&
+      place.value.standing != TargetFolder::Standing::kFile) {
+    hostError_ = folder_.HostPath(storedName) + " is not a regular file and is not replaced";
     return nullptr;
   }
-  auto file = std::make_unique<File>(*this, *hostName);
-  if (!file->ok()) {
-    hostError_ = file->error();
+  int error = 0;
+  auto staged = folder_.Stage(storedName, error);
+  if (!staged.ok()) {
+    hostError_ = error != 0 ? std::strerror(error) : DiskErrorText(staged.status);
     return nullptr;
   }
-  return file;
+  return std::make_unique<File>(*this, std::move(staged.value));
 }
 
-// The installer takes only the members in the archive's top folder.
+// The installer takes only the members of the archive's top folder: a "\"
+// or a drive in a name puts it elsewhere. A "/" is no folder to it but a
+// separator it hands on to DOS.
 bool InTopFolder(const std::string& name) {
-  return !name.empty() && name.find_first_of("\\/:") == std::string::npos;
+  return !name.empty() && name.find_first_of("\\:") == std::string::npos;
 }
+
+// The folder part of a member's name, as the name spells it.
+std::string FolderOf(const std::string& name) { return name.substr(0, name.find_last_of('/')); }
 
 }  // namespace
 
@@ -477,11 +487,12 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
     auto opened = OpenArchive(o, io.err);
     if (!opened) return kPakFailed;
     MemberWalk walk(*opened->input, opened->size, o.key);
-    const TargetFolder before(folder);
+    TargetFolder before(folder);
     std::vector<std::string> existing;
     while (walk.Next()) {
-      const auto there = before.Existing(walk.header().name);
-      if (selected(walk.header().name) && there) existing.push_back(*there);
+      if (selected(walk.header().name)) {
+        if (auto there = before.Existing(walk.header().name)) existing.push_back(std::move(*there));
+      }
       walk.Skip();
     }
     if (walk.count() == 0 && !walk.damage().empty()) {
@@ -489,9 +500,7 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
       return kPakFailed;
     }
     if (!existing.empty() && !o.overwrite && !o.skipExisting) {
-      for (const std::string& name : existing) {
-        io.err << "floppy-pak: " << (folder / name).string() << " exists\n";
-      }
+      for (const std::string& name : existing) io.err << "floppy-pak: " << name << " exists\n";
       io.err << "floppy-pak: nothing extracted: -o overwrites existing files, -n skips them\n";
       return kPakFailed;
     }
@@ -523,7 +532,13 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
       walk.Skip();
       continue;
     }
-    if (const auto refusal = NameRefusal(h.name)) {
+    auto refusal = TargetFolder::NameRefusal(h.name);
+    if (!refusal && target.PlaceOf(h.name).status.error == platform::kPathNotFound) {
+      refusal =
+          "no folder " + Shown(FolderOf(h.name)) +
+          " to put it in (a symbolic link is none to DOS); the installer stops at it with \"Datei Fehler\"";
+    }
+    if (refusal) {
       ++failed;
       Error(io.err, archive) << Shown(h.name) << ": not extracted: " << *refusal << "\n";
       walk.Skip();
@@ -534,7 +549,7 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
       walk.Skip();
       continue;
     }
-    const std::string hostName = target.Target(h.name).value_or(std::string{});
+    const std::string hostName = target.HostPath(h.name);
     progress.Begin(h.name);
     const Status status = walk.Extract(files, progress, false);
     line.Clear();

@@ -191,22 +191,29 @@ TEST_F(FloppyPak, ExtractPicksMembersByDosWildcardsIntoAFolderItMakes) {
 
 TEST_F(FloppyPak, ExtractOverwritesOnlyWhenTold) {
   Write(P("GAME.PAK"),
-        Scrambled(BuildZip({Stored("A.TXT", ToBytes("new a")), Stored("B.TXT", ToBytes("new b"))})));
+        Scrambled(BuildZip({Stored("A.TXT", ToBytes("new a")), Stored("B.TXT", ToBytes("new b")),
+                            Stored("SUB/C.TXT", ToBytes("new c"))})));
   Write(P("out/A.TXT"), ToBytes("old a"));
+  fs::create_directory(P("out/Sub"));
+  Write(P("out/Sub/c.txt"), ToBytes("old c"));
   EXPECT_EQ(Run({"extract", "-d", P("out"), P("GAME.PAK")}), 1);
   EXPECT_EQ(err_.str(),
-            "floppy-pak: " + P("out/A.TXT") +
+            "floppy-pak: " + P("out/A.TXT") + " exists\nfloppy-pak: " + P("out/Sub/c.txt") +
                 " exists\nfloppy-pak: nothing extracted: -o overwrites existing files, -n skips them\n");
-  EXPECT_EQ(Names(P("out")), std::vector<std::string>{"A.TXT"});
+  EXPECT_EQ(Names(P("out")), (std::vector<std::string>{"A.TXT", "Sub"}));
   EXPECT_EQ(Read(P("out/A.TXT")), ToBytes("old a"));
 
   EXPECT_EQ(Run({"extract", "-n", "-d", P("out"), P("GAME.PAK")}), 0) << err_.str();
   EXPECT_NE(out_.str().find("A.TXT  skipped: exists\n"), std::string::npos);
+  EXPECT_NE(out_.str().find("SUB/C.TXT  skipped: exists\n"), std::string::npos);
   EXPECT_EQ(Read(P("out/A.TXT")), ToBytes("old a"));
   EXPECT_EQ(Read(P("out/B.TXT")), ToBytes("new b"));
 
   EXPECT_EQ(Run({"extract", "-o", "-d", P("out"), P("GAME.PAK")}), 0) << err_.str();
   EXPECT_EQ(Read(P("out/A.TXT")), ToBytes("new a"));
+  EXPECT_NE(out_.str().find("SUB/C.TXT  extracted as Sub/c.txt, CRC OK\n"), std::string::npos) << out_.str();
+  EXPECT_EQ(Read(P("out/Sub/c.txt")), ToBytes("new c"));
+  EXPECT_EQ(Names(P("out/Sub")), std::vector<std::string>{"c.txt"});
 }
 
 // DOS knows no case: b.txt is B.TXT's file, as the installer would see it.
