@@ -282,7 +282,7 @@ TEST(Uninstall, AfterAFullInstallationDriveCIsAsItWas) {
   EXPECT_EQ(Listing(c), before);
 }
 
-TEST(Uninstall, AfterCtrlCWhileCopyingAndAfterAFullDiskDriveCIsAsItWas) {
+TEST(Uninstall, AfterAnEndInTheMiddleOfCopyingDriveCIsAsItWas) {
   struct Case {
     const char* name;
     std::string keys;
@@ -297,6 +297,12 @@ TEST(Uninstall, AfterCtrlCWhileCopyingAndAfterAFullDiskDriveCIsAsItWas) {
        {},
        255,
        "floppy-install: interrupted by Ctrl-Break; 5 files (1919 bytes) written in "},
+      // A read fault on the second disk's first archive, and ENDE (the box's default) to it.
+      {"uninstall-ende",
+       "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>",
+       {"--fault", "11:GRAFIK.PAK"},
+       1,
+       "floppy-install: failed: a source disk could not be read; 5 files (1919 bytes) written in "},
       // The disk is full half-way through a member of the first archive.
       {"uninstall-full-disk",
        "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>",
