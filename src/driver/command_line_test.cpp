@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/test_support.hpp"
+
 namespace fi::driver {
 namespace {
 
@@ -98,8 +100,7 @@ TEST(CommandLine, EmptyAndBlankWordsAreNoDosWords) {
 }
 
 TEST(CommandLine, KeyFilesMustBeReadableRegularFiles) {
-  const auto dir = std::filesystem::path(::testing::TempDir()) / "key_files";
-  std::filesystem::remove_all(dir);
+  const auto dir = platform::testing::MakeTempFolder("key_files");
   std::filesystem::create_directories(dir / "folder");
   std::ofstream(dir / "keys.txt") << "<Enter>\nJ";
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);

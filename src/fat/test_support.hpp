@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/test_support.hpp"
 #include "fat/volume.hpp"
 
 namespace fi::fat::testing {
@@ -25,14 +26,7 @@ namespace fi::fat::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 // A fresh empty folder for the running test.
-inline std::filesystem::path TestFolder() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::path(::testing::TempDir()) /
-             ("fat_" + std::string(info->test_suite_name()) + "_" + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+inline std::filesystem::path TestFolder() { return dos::testing::MakeTempFolder("fat_"); }
 
 inline Bytes ReadBytesOf(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

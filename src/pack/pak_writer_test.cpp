@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "dos/test_support.hpp"
 #include "unpack/pak_key.hpp"
 
 namespace fi::pack {
@@ -110,8 +111,7 @@ class CrossCheckTest : public ::testing::Test {
   }
 
   std::filesystem::path Archive(std::initializer_list<Method> methods) {
-    std::string tmpl = (std::filesystem::path(::testing::TempDir()) / "packXXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
+    dir_ = dos::testing::MakeTempFolder("pack");
     std::filesystem::path path = dir_ / "test.zip";
     std::ofstream out(path, std::ios::binary);
     PakWriter writer(out, std::nullopt);

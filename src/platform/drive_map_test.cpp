@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
+
+#include "platform/test_support.hpp"
 
 namespace fi::platform {
 namespace {
 namespace fs = std::filesystem;
 
-fs::path MakeTempFolder() {
-  std::string pattern = ::testing::TempDir() + "drivemapXXXXXX";
-  const char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp");
-  return made;
-}
+using testing::MakeTempFolder;
 
 TEST(DriveMap, ParseDriveOption) {
   const auto c = ParseDriveOption("c=/tmp/x");
@@ -43,7 +39,7 @@ TEST(DriveMap, PerUserDriveC) {
 }
 
 TEST(DriveMap, CurrentDriveFollowsTheHostFolder) {
-  const auto root = MakeTempFolder();
+  const auto root = MakeTempFolder("drivemap");
   fs::create_directories(root / "disk1" / "games" / "old");
   fs::create_directories(root / "disk2");
   fs::create_directories(root / "disk1" / "Long Folder Name");

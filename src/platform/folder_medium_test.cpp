@@ -15,10 +15,9 @@ namespace fi::platform {
 namespace {
 namespace fs = std::filesystem;
 
+using testing::MakeTempFolder;
 using testing::ReadHostFile;
 using testing::WriteHostFile;
-
-fs::path MakeTempFolder() { return testing::MakeTempFolder("medium"); }
 
 std::vector<std::string> Names(Medium& medium, const MediumPath& directory) {
   std::vector<std::string> names;
@@ -31,7 +30,7 @@ std::vector<std::string> Names(Medium& medium, const MediumPath& directory) {
 class FolderMediumTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = MakeTempFolder();
+    root_ = MakeTempFolder("medium");
     disk_ = root_ / "disk";
     outside_ = root_ / "outside";
     WriteHostFile(disk_ / "GAME.DAT", "game");
@@ -275,8 +274,8 @@ TEST_F(FolderMediumTest, AStagedFileTakesItsPlaceWholeAndNeverWhereALinkStands) 
 }
 
 TEST(FolderMediumHostFilesTest, BesideDosFilesNeverThroughALink) {
-  const fs::path root = MakeTempFolder();
-  const fs::path outside = MakeTempFolder();
+  const fs::path root = MakeTempFolder("medium");
+  const fs::path outside = MakeTempFolder("medium");
   fs::create_directories(root / "Spiel" / "LEER");
   WriteHostFile(outside / "secret", "outside");
   FolderMedium medium(root);

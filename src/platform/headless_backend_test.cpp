@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/key_script.hpp"
 #include "platform/program_end.hpp"
 #include "platform/snapshot.hpp"
+#include "platform/test_support.hpp"
 
 using namespace fi::platform;
 
@@ -17,10 +18,10 @@ namespace {
 class HeadlessRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = ::testing::TempDir() + "/console_headless_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+    folder_ = fi::platform::testing::MakeTempFolder("console_headless");
+    path_ = (folder_ / "snapshots.txt").string();
   }
-  void TearDown() override { std::remove(path_.c_str()); }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::unique_ptr<Backend> Make(const char* script) {
     ConsoleOptions options;
@@ -53,6 +54,7 @@ class HeadlessRun : public ::testing::Test {
     return parsed.snapshots;
   }
 
+  std::filesystem::path folder_;
   std::string path_;
 };
 

@@ -18,10 +18,9 @@ using namespace fi::literals;
 constexpr std::uint8_t kA = 0;
 constexpr std::uint8_t kC = 2;
 
+using testing::MakeTempFolder;
 using testing::ReadHostFile;
 using testing::WriteHostFile;
-
-fs::path MakeTempFolder() { return testing::MakeTempFolder("hostdos"); }
 
 std::vector<std::string> FindAll(Dos& dos, const std::string& pattern, std::uint8_t attributes) {
   std::vector<std::string> names;
@@ -35,7 +34,7 @@ std::vector<std::string> FindAll(Dos& dos, const std::string& pattern, std::uint
 class HostDosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = MakeTempFolder();
+    root_ = MakeTempFolder("hostdos");
     disk1_ = root_ / "disk1";
     disk2_ = root_ / "disk2";
     target_ = root_ / "target";

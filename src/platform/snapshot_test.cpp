@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "dos/cp437.hpp"
+#include "platform/test_support.hpp"
 
 using namespace fi::platform;
 using namespace fi::literals;
@@ -105,7 +106,7 @@ TEST(Snapshot, RejectsDamagedFilesNamingTheLine) {
 }
 
 TEST(Snapshot, FileNumbersAndAppends) {
-  const std::string path = ::testing::TempDir() + "/console_snapshot_file_test.txt";
+  const std::string path = (fi::platform::testing::MakeTempFolder("snapshot") / "snapshots.txt").string();
   {
     SnapshotFile file;
     ASSERT_TRUE(file.Open(path));

@@ -11,6 +11,7 @@
 #include "platform/dos.hpp"
 #include "platform/host_dos.hpp"
 #include "platform/program_end.hpp"
+#include "platform/test_support.hpp"
 
 using fi::script::FindSection;
 using fi::script::IsSectionTerminator;
@@ -191,8 +192,7 @@ TEST(LoadScript, NotOpenedGivesNothing) {
 // current directory of the current drive, whatever case the host name has.
 TEST(LoadScript, FromTheCurrentDosDirectory) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::path(::testing::TempDir()) / "scriptui_load";
-  fs::remove_all(root);
+  const fs::path root = fi::platform::testing::MakeTempFolder("scriptui_load");
   fs::create_directories(root / "game");
   {
     std::ofstream out(root / "game" / "install.cfg", std::ios::binary);

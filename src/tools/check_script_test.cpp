@@ -11,6 +11,7 @@
 #include "dos/cp437.hpp"
 #include "fat/geometry.hpp"
 #include "fat/test_support.hpp"
+#include "platform/test_support.hpp"
 #include "tools/pak_commands.hpp"
 #include "tools/script_encoding.hpp"
 #include "unpack/test_support.hpp"
@@ -94,9 +95,7 @@ std::string Describe(const std::vector<Finding>& findings) {
 class CheckScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("check_script_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = platform::testing::MakeTempFolder("check_script_");
     fs::create_directories(dir_ / "disk1");
     // Lower case on the host: DOS finds it as A.TXT all the same.
     Write(dir_ / "disk1" / "a.txt", ToBytes("text"));

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/test_support.hpp"
 #include "tools/pak_commands.hpp"
 #include "unpack/pak_key.hpp"
 
@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 
 class CreateCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::path(::testing::TempDir()) / "createXXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-  }
+  void SetUp() override { dir_ = platform::testing::MakeTempFolder("create"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string Put(const std::string& name, const std::string& content) {

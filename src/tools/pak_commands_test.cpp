@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/test_support.hpp"
 #include "tools/progress_line.hpp"
 #include "unpack/test_support.hpp"
 
@@ -26,9 +27,7 @@ using unpack::testing::ToBytes;
 class FloppyPak : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("floppy_pak_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = platform::testing::MakeTempFolder("floppy_pak_");
     fs::create_directories(dir_ / "out");
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/test_support.hpp"
 #include "tools/check_script.hpp"
 #include "tools/script_encoding.hpp"
 #include "unpack/test_support.hpp"
@@ -93,9 +94,7 @@ constexpr const char* kRequiredLabels[] = {
 class ReferenceExamples : public ::testing::Test {
  protected:
   void SetUp() override {
-    disk_ = fs::path(::testing::TempDir()) / "reference_examples";
-    fs::remove_all(disk_);
-    fs::create_directories(disk_);
+    disk_ = platform::testing::MakeTempFolder("reference_examples");
     // The disk the reference describes for its examples.
     Write("SPIEL.EXE", ToBytes("MZ Spiel"));
     Write("LIESMICH.TXT", ToBytes("Lies mich"));

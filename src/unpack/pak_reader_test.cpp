@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "dos/test_support.hpp"
 #include "unpack/host_streams.hpp"
 #include "unpack/name_match.hpp"
 #include "unpack/test_support.hpp"
@@ -31,12 +32,7 @@ class Recorder final : public ExtractObserver {
 
 class PakReader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("pak_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = dos::testing::MakeTempFolder("pak_"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Writes the scrambled archive to a real file and walks it.
