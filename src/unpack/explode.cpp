@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "unpack/decoders.hpp"
 
@@ -119,18 +120,19 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
   // the member: the blocks taken stay the ones above. A small member
   // decodes fewer codes than filling the tables would take, so it reads
   // its codes bit by bit.
-  // Longer literal tables gain nothing measurable: most codes fit in 9 bits.
+  // Literal trees go deeper: 11 bits take in nearly all of their codes.
   struct Tables {
-    Tables(const CodeTree& l, const CodeTree& n, const CodeTree& d) : literals(l), lengths(n), distances(d) {}
-    CodeTable<9> literals;
+    Tables(const CodeTree* l, const CodeTree& n, const CodeTree& d) : lengths(n), distances(d) {
+      if (l != nullptr) literals.emplace(*l);
+    }
+    std::optional<CodeTable<11>> literals;
     CodeTable<9> lengths;
     CodeTable<9> distances;
   };
   const std::unique_ptr<const Tables> tables =
-      sink.Limit() >= kTablesFrom ? std::make_unique<const Tables>(literals, lengths, distances) : nullptr;
-  const auto decode = [&tables](const CodeTable<9> Tables::*table, const CodeTree& tree, BitReader& b) {
-    return tables ? ((*tables).*table).Decode(b) : tree.Decode(b);
-  };
+      sink.Limit() >= kTablesFrom
+          ? std::make_unique<const Tables>(literalTree ? &literals : nullptr, lengths, distances)
+          : nullptr;
 
   SlidingWindow window(windowBytes.get(), windowSize, sink);
   PackedSource& packed = bits.Source();
@@ -160,7 +162,7 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
           int literal;
           if (literalTree) {
             unsigned used;
-            literal = tables->literals.Decode(r.bits, used);
+            literal = tables->literals->Decode(r.bits, used);
             r.TakeSingleBits(used);
             if (literal < 0) {
               damaged = true;
@@ -203,7 +205,7 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
     if (bits.ReadOneBit() == 1) {
       int literal;
       if (literalTree) {
-        literal = decode(&Tables::literals, literals, bits);
+        literal = tables ? tables->literals->Decode(bits) : literals.Decode(bits);
         if (literal < 0) return Status::kCorrupt;
       } else {
         literal = static_cast<int>(bits.Group(8));
@@ -212,10 +214,10 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
     } else {
       // The raw low bits of the distance come before its coded high bits.
       const unsigned low = bits.Group(lowBits);
-      const int high = decode(&Tables::distances, distances, bits);
+      const int high = tables ? tables->distances.Decode(bits) : distances.Decode(bits);
       if (high < 0) return Status::kCorrupt;
       const unsigned distance = ((static_cast<unsigned>(high) << lowBits) | low) & (windowSize - 1);
-      int length = decode(&Tables::lengths, lengths, bits);
+      int length = tables ? tables->lengths.Decode(bits) : lengths.Decode(bits);
       if (length < 0) return Status::kCorrupt;
       if (length == 63) length += static_cast<int>(bits.Group(8));
       window.Copy(distance + 1, static_cast<unsigned>(length) + minimumMatch);

@@ -55,7 +55,7 @@ class CodeTree {
   std::array<std::uint16_t, 17> first_{};
   std::array<std::uint16_t, 17> count_{};
   std::array<std::uint16_t, 17> offset_{};
-  std::array<std::uint8_t, 256> symbol_{};
+  std::array<std::uint8_t, 256> symbol_;  // the first Count(1) + ... + Count(16) are set
 };
 
 // The first `Bits` bits of every code looked up at once. Decoding the same

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "dos/dates.hpp"
 
@@ -141,13 +142,15 @@ HeapTableMemory::~HeapTableMemory() {
 void* HeapTableMemory::Take(std::size_t bytes) {
   if (bytes > limit_ - held_) return nullptr;
   // An archive of many small members takes the same few blocks over and
-  // over; a block given back is kept for the next member.
+  // over; a block given back is kept for the next member. Blocks come back
+  // in the reverse order of taking, so the one wanted next is usually the
+  // last given back.
   void* p = nullptr;
   const auto spare =
-      std::find_if(spare_.begin(), spare_.end(), [&](const auto& b) { return b.second == bytes; });
-  if (spare != spare_.end()) {
+      std::find_if(spare_.rbegin(), spare_.rend(), [&](const auto& b) { return b.second == bytes; });
+  if (spare != spare_.rend()) {
     p = spare->first;
-    spare_.erase(spare);
+    spare_.erase(std::next(spare).base());
   } else {
     p = std::malloc(bytes == 0 ? 1 : bytes);
   }
@@ -159,9 +162,10 @@ void* HeapTableMemory::Take(std::size_t bytes) {
 }
 
 void HeapTableMemory::GiveBack(void* block) {
-  const auto it =
-      std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return b.first == block; });
-  if (it == blocks_.end()) return;
+  const auto back =
+      std::find_if(blocks_.rbegin(), blocks_.rend(), [&](const auto& b) { return b.first == block; });
+  if (back == blocks_.rend()) return;
+  const auto it = std::next(back).base();
   held_ -= it->second;
   if (spare_.size() < kSpares) {
     spare_.push_back(*it);
