@@ -158,21 +158,28 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
       while (out < outEnd && in <= inEnd) {
         // A literal or copy takes at most 48 bits.
         r.TopUp(in);
-        if (r.OneBit() == 1) {
+        if ((r.bits & 1u) != 0) {
+          // A literal: the flag and a code are single bits all, taken
+          // together; the flag and 8 plain bits leave the count of the
+          // 16-bit reader at count - 1 mod 8.
           int literal;
           if (literalTree) {
             unsigned used;
-            literal = tables->literals->Decode(r.bits, used);
-            r.TakeSingleBits(used);
+            literal = tables->literals->Decode(r.bits >> 1, used);
+            r.TakeSingleBits(used + 1);
             if (literal < 0) {
               damaged = true;
               break;
             }
           } else {
-            literal = static_cast<int>(r.Group(8));
+            literal = static_cast<int>((r.bits >> 1) & 0xFFu);
+            r.bits >>= 9;
+            r.avail -= 9;
+            r.count = (r.count + 7) & 7u;
           }
           *out++ = static_cast<std::uint8_t>(literal);
         } else {
+          r.TakeSingleBits(1);
           const unsigned low = r.Group(lowBits);
           unsigned used;
           const int high = tables->distances.Decode(r.bits, used);
