@@ -134,6 +134,8 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
           ? std::make_unique<const Tables>(literalTree ? &literals : nullptr, lengths, distances)
           : nullptr;
 
+  const bool flatCopies = tables && tables->distances.Flat() == 6 && tables->lengths.Flat() == 6;
+
   SlidingWindow window(windowBytes.get(), windowSize, sink);
   PackedSource& packed = bits.Source();
   // One literal or copy comes before the first size test, as on DOS.
@@ -179,22 +181,36 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
           }
           *out++ = static_cast<std::uint8_t>(literal);
         } else {
-          r.TakeSingleBits(1);
-          const unsigned low = r.Group(lowBits);
-          unsigned used;
-          const int high = tables->distances.Decode(r.bits, used);
-          r.TakeSingleBits(used);
-          if (high < 0) {
-            damaged = true;
-            break;
+          int high;
+          int length;
+          unsigned low;
+          if (flatCopies) {
+            // Both trees give every symbol 6 bits: where each field lies
+            // is known, so the two lookups need not wait for each other.
+            const std::uint64_t b = r.bits >> 1;
+            high = tables->distances.SymbolOf(b >> lowBits);
+            length = tables->lengths.SymbolOf(b >> (lowBits + 6));
+            r.TakeSingleBits(1);
+            low = r.Group(lowBits);
+            r.TakeSingleBits(12);
+          } else {
+            r.TakeSingleBits(1);
+            low = r.Group(lowBits);
+            unsigned used;
+            high = tables->distances.Decode(r.bits, used);
+            r.TakeSingleBits(used);
+            if (high < 0) {
+              damaged = true;
+              break;
+            }
+            length = tables->lengths.Decode(r.bits, used);
+            r.TakeSingleBits(used);
+            if (length < 0) {
+              damaged = true;
+              break;
+            }
           }
           const unsigned distance = ((static_cast<unsigned>(high) << lowBits) | low) & (windowSize - 1);
-          int length = tables->lengths.Decode(r.bits, used);
-          r.TakeSingleBits(used);
-          if (length < 0) {
-            damaged = true;
-            break;
-          }
           if (length == 63) length += static_cast<int>(r.Group(8));
           const unsigned n = static_cast<unsigned>(length) + minimumMatch;
           const auto buffered = static_cast<std::uint32_t>(out - bufferStart);

@@ -86,7 +86,16 @@ class CodeTable {
     }
     for (unsigned v = 0; v < prefixes; ++v)
       entries_[Reversed(v, kBits)] = {static_cast<std::int16_t>(v), kBits, kLonger};
+    // A complete tree of codes of one length: a tree of 64 symbols of 6 bits.
+    for (unsigned length = 1; length <= kBits; ++length) {
+      if (tree.First(length) == 0 && tree.Count(length) == (1u << length)) flat_ = length;
+    }
   }
+  // The bit length of every code of a tree whose codes all have it and fill
+  // the code space; 0 for any other tree.
+  [[nodiscard]] unsigned Flat() const { return flat_; }
+  // The symbol of a flat tree's code in the low bits of `peek`.
+  [[nodiscard]] int SymbolOf(std::uint64_t peek) const { return entries_[peek & ((1u << flat_) - 1)].value; }
 
   int Decode(BitReader& bits) const {
     if (!bits.Ensure(16)) [[unlikely]]
@@ -130,6 +139,7 @@ class CodeTable {
     return r;
   }
   const CodeTree& tree_;
+  unsigned flat_ = 0;
   Entry entries_[1u << kBits];
 };
 

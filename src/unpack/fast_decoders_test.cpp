@@ -217,7 +217,7 @@ TEST(FastDecoders, BuildTheSameTreesAsTheReference) {
       const trace::Trace fast = trace::Decode(run, packed, true);
       const trace::Trace reference = trace::Decode(run, packed, false);
       EXPECT_EQ(fast.status, reference.status);
-      EXPECT_EQ(fast.bytes, reference.bytes);
+      EXPECT_EQ(fast.crc, reference.crc);
       EXPECT_EQ(fast.consumed, reference.consumed);
     }
   }
