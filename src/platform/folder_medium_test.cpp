@@ -211,18 +211,18 @@ TEST_F(FolderMediumTest, AStagedFileTakesItsPlaceWholeAndNeverWhereALinkStands) 
   using Standing = FolderMedium::Standing;
   struct Case {
     MediumPath path;
-    std::uint16_t error;
     std::string hostName;
+    std::uint16_t error;
     Standing standing;
   };
   const Case places[] = {
-      {{"sub", "inner.txt"}, kOk, "INNER.TXT", Standing::kFile},
-      {{"Neu.Txt"}, kOk, "Neu.Txt", Standing::kNothing},
-      {{"SUB"}, kOk, "sub", Standing::kDirectory},
-      {{"PASSWD.TXT"}, kOk, "PASSWD.TXT", Standing::kOther},
-      {{"FIFO.DAT"}, kOk, "FIFO.DAT", Standing::kOther},
-      {{"LINK", "SECRET.TXT"}, kPathNotFound, "", Standing::kNothing},
-      {{"NIRGENDS", "X.TXT"}, kPathNotFound, "", Standing::kNothing},
+      {{"sub", "inner.txt"}, "INNER.TXT", kOk, Standing::kFile},
+      {{"Neu.Txt"}, "Neu.Txt", kOk, Standing::kNothing},
+      {{"SUB"}, "sub", kOk, Standing::kDirectory},
+      {{"PASSWD.TXT"}, "PASSWD.TXT", kOk, Standing::kOther},
+      {{"FIFO.DAT"}, "FIFO.DAT", kOk, Standing::kOther},
+      {{"LINK", "SECRET.TXT"}, "", kPathNotFound, Standing::kNothing},
+      {{"NIRGENDS", "X.TXT"}, "", kPathNotFound, Standing::kNothing},
   };
   for (const auto& c : places) {
     SCOPED_TRACE(c.path.back());
