@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +60,37 @@ std::filesystem::path ScratchFile(const std::string& suffix) {
   return dir / (std::to_string(getpid()) + "-" + std::to_string(++counter) + suffix);
 }
 
+// Root without the capabilities that pass over permission bits. The program
+// stays root, so it still reaches a build tree that lies in a folder only
+// root may enter (a clone in a mkdtemp folder), but the mode of a file or
+// folder the test made binds it as it binds any owner. Dropped from the
+// bounding and inheritable sets too, or execve would hand them back to root.
+bool DropPermissionOverrides() {
+  constexpr int kOverrides[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+  for (const int cap : kOverrides) {
+    if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+  }
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int cap : kOverrides) {
+    const auto bit = 1U << (cap % 32);
+    auto& d = data[cap / 32];
+    d.effective &= ~bit;
+    d.permitted &= ~bit;
+    d.inheritable &= ~bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Where capabilities cannot be changed, the run becomes nobody, which needs
+// the build tree to be open to everybody.
+bool BecomeNobody() {
+  constexpr uid_t kNobody = 65534;
+  return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+         setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
 }  // namespace
 
 RunResult Run(const std::string& program, const std::filesystem::path& cwd,
@@ -90,10 +124,7 @@ RunResult Run(const std::string& program, const std::filesystem::path& cwd,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    constexpr uid_t kNobody = 65534;
-    if (dropPrivileges && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-                           setresuid(kNobody, kNobody, kNobody) != 0))
-      _exit(125);
+    if (dropPrivileges && !DropPermissionOverrides() && !BecomeNobody()) _exit(125);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -25,8 +25,9 @@ struct RunResult {
 };
 
 // Who runs the program. Permissions mean nothing to root, so a test of a
-// file or folder the user may not read or write runs the program as nobody
-// when the tests run as root (as in CI's containers).
+// file or folder the user may not read or write runs the program without
+// root's power over permission bits when the tests run as root (as in CI's
+// containers).
 enum class RunAs : std::uint8_t { kTester, kUnprivileged };
 
 // Runs program with args in cwd; env entries are added to (or replace in)
