@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key_script.hpp"
 #include "dos/cp437.hpp"
 #include "input_bytes.hpp"
-#include "platform/key_script.hpp"
 
 namespace {
 
+using fi::console::Key;
 using fi::fuzz::Require;
-using fi::platform::Key;
 
 struct Name {
   std::string text;
@@ -28,7 +28,7 @@ std::vector<Name> NamedKeys() {
        {"Enter", "Esc", "Tab", "Bksp", "Space", "lt", "Up", "Down", "Left", "Right", "Home", "End",
         "Del",   "F1",  "F2",  "F3",   "F4",    "F5", "F6", "F7",   "F8",   "F9",    "F10",  "Ctrl-C"}) {
     const std::string text = "<" + std::string(name) + ">";
-    const auto parsed = fi::platform::ParseKeyScript(text);
+    const auto parsed = fi::console::ParseKeyScript(text);
     Require(parsed.ok() && parsed.keys.size() == 1);
     names.push_back({text, parsed.keys[0]});
   }
@@ -62,13 +62,13 @@ std::string Written(const std::vector<Key>& keys, const std::vector<Name>& names
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<Name> names = NamedKeys();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto parsed = fi::platform::ParseKeyScript(text);
+  const auto parsed = fi::console::ParseKeyScript(text);
   if (!parsed.ok()) {
     Require(parsed.position >= 1 && parsed.position <= size);
     return 0;
   }
   Require(parsed.keys.size() <= size);
-  const auto again = fi::platform::ParseKeyScript(Written(parsed.keys, names));
+  const auto again = fi::console::ParseKeyScript(Written(parsed.keys, names));
   Require(again.ok() && again.keys == parsed.keys);
   return 0;
 }

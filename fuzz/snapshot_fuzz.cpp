@@ -7,18 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "console/snapshot.hpp"
 #include "dos/cp437.hpp"
 #include "input_bytes.hpp"
-#include "platform/snapshot.hpp"
 
 namespace {
 
+using fi::console::Cursor;
+using fi::console::kColumns;
+using fi::console::kRows;
+using fi::console::Page;
+using fi::console::Snapshot;
 using fi::fuzz::Require;
-using fi::platform::Cursor;
-using fi::platform::kColumns;
-using fi::platform::kRows;
-using fi::platform::Page;
-using fi::platform::Snapshot;
 
 bool Same(const Snapshot& a, const Snapshot& b) {
   return a.number == b.number && a.label == b.label && a.glyphs == b.glyphs && a.attributes == b.attributes &&
@@ -42,14 +42,14 @@ bool ToPage(const Snapshot& snap, Page& page) {
       if (found == fi::cp437::kGlyphs.end()) return false;
       const auto ch = static_cast<std::uint8_t>(found - fi::cp437::kGlyphs.begin());
       page[static_cast<std::size_t>(row * kColumns + col)] =
-          fi::platform::MakeCell(ch, snap.Attribute(col, row));
+          fi::console::MakeCell(ch, snap.Attribute(col, row));
     }
   }
   return true;
 }
 
 void RoundTrip(const Page& page, Cursor cursor, int number, const std::string& label) {
-  const auto parsed = fi::platform::ParseSnapshots(fi::platform::RenderSnapshot(page, cursor, number, label));
+  const auto parsed = fi::console::ParseSnapshots(fi::console::RenderSnapshot(page, cursor, number, label));
   Require(parsed.ok() && parsed.snapshots.size() == 1);
   const Snapshot& snap = parsed.snapshots[0];
   Require(snap.number == number && snap.label == label);
@@ -58,11 +58,11 @@ void RoundTrip(const Page& page, Cursor cursor, int number, const std::string& l
     const std::string text = snap.Cp437Text(row);
     Require(text.size() == static_cast<std::size_t>(kColumns));
     for (int col = 0; col < kColumns; ++col) {
-      const fi::platform::Cell cell = page[static_cast<std::size_t>(row * kColumns + col)];
-      const std::uint8_t ch = fi::platform::CellChar(cell);
+      const fi::console::Cell cell = page[static_cast<std::size_t>(row * kColumns + col)];
+      const std::uint8_t ch = fi::console::CellChar(cell);
       // 00h is shown as a blank and comes back as one.
       Require(static_cast<std::uint8_t>(text[static_cast<std::size_t>(col)]) == (ch == 0 ? ' ' : ch));
-      Require(snap.Attribute(col, row) == fi::platform::CellAttr(cell));
+      Require(snap.Attribute(col, row) == fi::console::CellAttr(cell));
     }
   }
 }
@@ -71,14 +71,14 @@ void RoundTrip(const Page& page, Cursor cursor, int number, const std::string& l
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto parsed = fi::platform::ParseSnapshots(text);
+  const auto parsed = fi::console::ParseSnapshots(text);
   if (parsed.ok()) {
     for (const auto& snap : parsed.snapshots) {
       CheckWhole(snap);
       Page page{};
       if (!ToPage(snap, page)) continue;
-      const auto again = fi::platform::ParseSnapshots(
-          fi::platform::RenderSnapshot(page, snap.cursor, snap.number, snap.label));
+      const auto again = fi::console::ParseSnapshots(
+          fi::console::RenderSnapshot(page, snap.cursor, snap.number, snap.label));
       Require(again.ok() && again.snapshots.size() == 1 && Same(again.snapshots[0], snap));
     }
   } else {
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   label = label.substr(0, label.find('\n'));
   Page page{};
   for (std::size_t i = 0; i < page.size(); ++i) {
-    page[i] = fi::platform::MakeCell(data[(2 * i) % size], data[(2 * i + 1) % size]);
+    page[i] = fi::console::MakeCell(data[(2 * i) % size], data[(2 * i + 1) % size]);
   }
   RoundTrip(page, cursor, number, label);
   return 0;

@@ -26,20 +26,29 @@ forbid() {
   done
 }
 
-forbid tools dialogs actions ui driver unattended
-forbid dialogs actions driver tools unattended
-forbid actions dialogs driver tools unattended
-forbid unpack platform ui script dialogs actions driver tools unattended
-forbid pack platform ui script dialogs actions driver tools unattended
-forbid dos platform ui script dialogs actions driver tools unpack pack unattended
-forbid platform ui script dialogs actions driver tools unpack pack unattended
-forbid script ui dialogs actions driver tools unpack pack unattended
-forbid ui script dialogs actions driver tools unpack pack unattended
-forbid fat platform ui script dialogs actions driver tools unpack pack unattended
+# The two programs' rooms stay apart: floppy-pak's commands (tools) know
+# nothing of the installer's screens and steps, and nothing but tools
+# includes tools. The script checker (check) serves both.
+installer="dialogs actions ui driver unattended"
+forbid tools $installer
+forbid check $installer tools
+forbid driver tools
+forbid dialogs actions driver tools unattended check
+forbid actions dialogs driver tools unattended check
+forbid unpack console host ui script dialogs actions driver tools unattended check
+forbid pack console host ui script dialogs actions driver tools unattended check
+forbid dos cli console host fat ui script dialogs actions driver tools unpack pack unattended check
+forbid fat cli console host ui script dialogs actions driver tools unpack pack unattended check
+# The console (screen and keyboard, ncursesw only there) and the DOS host
+# (drives, media, programs) are two rooms that know nothing of each other.
+forbid console host fat ui script dialogs actions driver tools unpack pack unattended check
+forbid host console ui script dialogs actions driver tools unpack pack unattended check
+forbid script console ui dialogs actions driver tools unpack pack unattended check
+forbid ui host script dialogs actions driver tools unpack pack unattended check
 # The unattended ways (answers, listing, manifest, uninstall) sit beside
 # the actions, above the dialogs: nothing below them knows them.
-forbid unattended actions driver
-forbid cli platform ui script dialogs actions driver tools unpack pack unattended
+forbid unattended actions driver tools
+forbid cli console host fat ui script dialogs actions driver tools unpack pack unattended check
 
 # The rooms a CMakeLists.txt names after DEPS of fi_subsystem (up to
 # TEST_DEPS or the closing parenthesis), without the fi_ prefix.

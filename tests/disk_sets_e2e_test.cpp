@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
 #include "support/run.hpp"
 
 using namespace fi::e2e;

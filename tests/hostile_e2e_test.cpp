@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
 #include "support/run.hpp"
 #include "unpack/pak_key.hpp"
 

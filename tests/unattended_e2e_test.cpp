@@ -41,7 +41,7 @@ RunResult RunAnswered(const fs::path& work, const std::string& answers,
       FI_INSTALLER, kDisks / "disk1",
       With({"--headless", "--answers", file.string(), "--snapshots", snapshots.string()}, args), kShell);
   if (fs::exists(snapshots)) {
-    auto parsed = fi::platform::ReadSnapshotFile(snapshots.string());
+    auto parsed = fi::console::ReadSnapshotFile(snapshots.string());
     EXPECT_TRUE(parsed.ok()) << parsed.error;
     r.snapshots = std::move(parsed.snapshots);
   }

@@ -1,7 +1,7 @@
 #include "actions/abort.hpp"
 
 #include "dos/cp437.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 

@@ -3,8 +3,8 @@
 #include "actions/drive_ops.hpp"
 #include "actions/file_ops.hpp"
 #include "actions/unpack_archive.hpp"
-#include "platform/console.hpp"
-#include "platform/drive_calls.hpp"
+#include "console/console.hpp"
+#include "host/drive_calls.hpp"
 #include "script/disk_line.hpp"
 #include "script/script.hpp"
 #include "ui/message_box.hpp"
@@ -38,7 +38,7 @@ void Carry(script::Context& context, const DiskLine& line) {
       break;
     case 'W':
       context.screen.console().WriteLn("Wechsle ins Verzeichnis " + argument);
-      platform::ChangeDir(context.dos, argument);
+      host::ChangeDir(context.dos, argument);
       break;
     default:
       break;

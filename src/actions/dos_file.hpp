@@ -6,22 +6,22 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos.hpp"
+#include "host/dos.hpp"
 
 namespace fi::actions {
 
 class DosFile {
  public:
-  DosFile(platform::Dos& dos, platform::DosResult<std::uint16_t> opened)
+  DosFile(host::Dos& dos, host::DosResult<std::uint16_t> opened)
       : dos_(dos), handle_(opened.ok() ? std::optional<std::uint16_t>(opened.value) : std::nullopt) {}
   ~DosFile() { Close(); }
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
 
-  static DosFile Open(platform::Dos& dos, const std::string& path, platform::OpenMode mode) {
+  static DosFile Open(host::Dos& dos, const std::string& path, host::OpenMode mode) {
     return {dos, dos.Open(path, mode)};
   }
-  static DosFile Create(platform::Dos& dos, const std::string& path) { return {dos, dos.Create(path, 0)}; }
+  static DosFile Create(host::Dos& dos, const std::string& path) { return {dos, dos.Create(path, 0)}; }
 
   [[nodiscard]] bool ok() const { return handle_.has_value(); }
   [[nodiscard]] std::uint16_t handle() const { return *handle_; }
@@ -47,7 +47,7 @@ class DosFile {
   }
 
  private:
-  platform::Dos& dos_;
+  host::Dos& dos_;
   std::optional<std::uint16_t> handle_;
 };
 

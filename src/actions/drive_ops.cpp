@@ -1,24 +1,23 @@
 #include "actions/drive_ops.hpp"
 
 #include "actions/abort.hpp"
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/drive_calls.hpp"
+#include "console/console.hpp"
+#include "host/dos.hpp"
+#include "host/drive_calls.hpp"
 #include "ui/screen.hpp"
 
 namespace fi::actions {
 
-void CountDrives(script::Context& context) { context.run.driveCount = platform::CountDrives(context.dos); }
+void CountDrives(script::Context& context) { context.run.driveCount = host::CountDrives(context.dos); }
 
 namespace {
 
 // Whether a directory of that name is there (DOS answers error 5 both for a
 // directory that exists and for one it may not make).
-bool DirectoryThere(platform::Dos& dos, const std::string& name) {
-  platform::FindData data;
-  for (auto e = dos.FindFirst(name, platform::kAttrDirectory, data); e == platform::kOk;
-       e = dos.FindNext(data)) {
-    if ((data.attribute & platform::kAttrDirectory) != 0) return true;
+bool DirectoryThere(host::Dos& dos, const std::string& name) {
+  host::FindData data;
+  for (auto e = dos.FindFirst(name, host::kAttrDirectory, data); e == host::kOk; e = dos.FindNext(data)) {
+    if ((data.attribute & host::kAttrDirectory) != 0) return true;
   }
   return false;
 }
@@ -30,19 +29,19 @@ void MakeDirectory(script::Context& context, const std::string& name) {
   context.screen.console().WriteLn("Erzeuge Verzeichnis " + name);
   // One that exists already is fine, as on DOS; one that is neither there
   // nor can be made would send every later copy elsewhere.
-  if (error != platform::kOk && !DirectoryThere(context.dos, name))
+  if (error != host::kOk && !DirectoryThere(context.dos, name))
     AbortInstallation(context.screen, CannotMakeDirectoryText(name));
 }
 
 void MakePath(script::Context& context, const std::string& path) {
-  platform::ChangeDir(context.dos, "\\");
+  host::ChangeDir(context.dos, "\\");
   std::string rest = path.empty() ? std::string{} : path.substr(1);
   while (!rest.empty()) {
     const auto slash = rest.find('\\');
     const std::string component = rest.substr(0, slash);
-    if (!platform::ChangeDir(context.dos, component)) {
+    if (!host::ChangeDir(context.dos, component)) {
       MakeDirectory(context, component);
-      platform::ChangeDir(context.dos, component);
+      host::ChangeDir(context.dos, component);
     }
     rest = slash == std::string::npos ? std::string{} : rest.substr(slash + 1);
   }

@@ -6,10 +6,12 @@
 
 #include "script/context.hpp"
 
-namespace fi::platform {
+namespace fi::console {
 class Console;
+}  // namespace fi::console
+namespace fi::host {
 class Dos;
-}  // namespace fi::platform
+}  // namespace fi::host
 
 namespace fi::actions {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/test_support.hpp"
-#include "platform/drive_calls.hpp"
+#include "host/drive_calls.hpp"
 
 namespace fi::actions {
 namespace {
@@ -33,18 +33,18 @@ TEST_F(DriveOpsTest, MakePathMakesTheMissingLevelsAndEndsInTheDeepest) {
   Map('C');
   std::filesystem::create_directories(Folder('C') / "SPIELE");
   Start('C');
-  platform::ChangeDir(dos(), "SPIELE");
+  host::ChangeDir(dos(), "SPIELE");
   MakePath(context(), "\\SPIELE\\VALDORIN\\GAME");
   EXPECT_TRUE(std::filesystem::is_directory(Folder('C') / "SPIELE" / "VALDORIN" / "GAME"));
-  EXPECT_EQ(platform::CurrentDir(dos(), 'C'), "\\SPIELE\\VALDORIN\\GAME");
+  EXPECT_EQ(host::CurrentDir(dos(), 'C'), "\\SPIELE\\VALDORIN\\GAME");
   EXPECT_EQ(ScreenLines(),
             (std::vector<std::string>{"Erzeuge Verzeichnis VALDORIN", "Erzeuge Verzeichnis GAME"}));
 
   console.ClrScr();
-  platform::ChangeDir(dos(), "\\");
+  host::ChangeDir(dos(), "\\");
   MakePath(context(), "\\SPIELE\\VALDORIN\\GAME");
   EXPECT_TRUE(ScreenLines().empty());
-  EXPECT_EQ(platform::CurrentDir(dos(), 'C'), "\\SPIELE\\VALDORIN\\GAME");
+  EXPECT_EQ(host::CurrentDir(dos(), 'C'), "\\SPIELE\\VALDORIN\\GAME");
 }
 
 TEST_F(DriveOpsTest, ADirectoryThatCannotBeMadeEndsTheInstallation) {
@@ -76,9 +76,9 @@ TEST_F(DriveOpsTest, MakePathOfTheRootStaysAtTheRoot) {
   Map('C');
   std::filesystem::create_directories(Folder('C') / "X");
   Start('C');
-  platform::ChangeDir(dos(), "X");
+  host::ChangeDir(dos(), "X");
   MakePath(context(), "\\");
-  EXPECT_EQ(platform::CurrentDir(dos(), 'C'), "\\");
+  EXPECT_EQ(host::CurrentDir(dos(), 'C'), "\\");
   EXPECT_TRUE(ScreenLines().empty());
 }
 

@@ -4,11 +4,11 @@
 
 #include "actions/abort.hpp"
 #include "actions/dos_file.hpp"
+#include "console/console.hpp"
 #include "dos/cp437.hpp"
 #include "dos/names.hpp"
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
+#include "host/dos.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 
@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kDosPathMax = 79;
 constexpr std::size_t kProgramPathMax = 79;
 constexpr std::size_t kCommandTailMax = 126;
-constexpr std::uint8_t kFindMask = platform::kAttrReadOnly | platform::kAttrArchive;
+constexpr std::uint8_t kFindMask = host::kAttrReadOnly | host::kAttrArchive;
 
 std::string Cut(std::string text, std::size_t max) {
   if (text.size() > max) text.resize(max);
@@ -51,12 +51,12 @@ void PromptForDisk(script::Context& context, char diskNumber) {
   ui::MessageBox(context.screen, DiskPrompt(diskNumber, context.run.sourceDrive), "   OK   ", 1);
 }
 
-std::vector<std::string> FindFiles(platform::Dos& dos, const std::string& pattern) {
+std::vector<std::string> FindFiles(host::Dos& dos, const std::string& pattern) {
   std::vector<std::string> names;
-  platform::FindData data;
+  host::FindData data;
   // The DOS table held 100 names and the search ran on beyond them; here
   // every match is kept, so none is silently left behind.
-  for (auto error = dos.FindFirst(Cut(pattern, kDosPathMax), kFindMask, data); error == platform::kOk;
+  for (auto error = dos.FindFirst(Cut(pattern, kDosPathMax), kFindMask, data); error == host::kOk;
        error = dos.FindNext(data)) {
     names.push_back(data.name);
   }
@@ -81,14 +81,14 @@ void CopyFiles(script::Context& context, char diskNumber, const std::string& pat
     console.WriteLn("Kopiere:    " + name);
     // Read-only: the source disk may well be write-protected, and a
     // read-only source file must not come out as an empty target.
-    DosFile source = DosFile::Open(context.dos, sourceDirectory + name, platform::OpenMode::kRead);
+    DosFile source = DosFile::Open(context.dos, sourceDirectory + name, host::OpenMode::kRead);
     // The DOS copy went on with an empty target, and the installation ended
     // as a success without the file.
     if (!source.ok()) AbortInstallation(context.screen, CannotReadText(name));
     const auto created = context.dos.Create(name, 0);
     // The source itself (the target directory is the source directory):
     // creating it would empty it. It is what the copy would make of it.
-    if (created.error == platform::kSharingViolation) continue;
+    if (created.error == host::kSharingViolation) continue;
     DosFile target(context.dos, created);
     // No target to write to: the DOS copy ended here with the
     // malformed-script box when the source had data, and so does this one,
@@ -125,7 +125,7 @@ void RunProgram(script::Context& context, const std::string& argument) {
   context.screen.PushScreen();
   const int column = console.WhereX();
   const int row = console.WhereY();
-  const platform::TextWindow window = console.Window();
+  const console::TextWindow window = console.Window();
   const std::uint8_t attribute = console.TextAttribute();
 
   std::string program;
@@ -140,7 +140,7 @@ void RunProgram(script::Context& context, const std::string& argument) {
   }
 
   console.backend().Suspend();
-  std::uint16_t started = platform::kFileNotFound;
+  std::uint16_t started = host::kFileNotFound;
   if (!program.empty())
     started = context.dos.Execute(Cut(program, kProgramPathMax), Cut(tail, kCommandTailMax));
   console.backend().Resume();
@@ -151,7 +151,7 @@ void RunProgram(script::Context& context, const std::string& argument) {
   console.GotoXY(column, row);
   console.Refresh();
 
-  if (started == platform::kOk && context.dos.ExitWord() != 0) {
+  if (started == host::kOk && context.dos.ExitWord() != 0) {
     ui::MessageBox(context.screen, "Es ist ein Fehler aufgetreten|die Installation wird abgebrochen!",
                    "   OK   ", 1);
     context.screen.shutdown().End(kExitError);

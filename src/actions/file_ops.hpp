@@ -24,7 +24,7 @@ void PromptForDisk(script::Context& context, char diskNumber);
 // Find first/next with mask 21h (normal, read-only and archive files; no
 // hidden or system files, directories or labels): every hit's name in
 // directory order. The pattern is cut to 79 characters, as DOS's buffer was.
-std::vector<std::string> FindFiles(platform::Dos& dos, const std::string& pattern);
+std::vector<std::string> FindFiles(host::Dos& dos, const std::string& pattern);
 
 // Whether the file a path names is a DOS device (CON, NUL.TXT, "A:\PRN").
 // DOS copied from and unpacked into the device; here no file bears such a

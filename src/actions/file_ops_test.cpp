@@ -98,7 +98,7 @@ TEST_F(FileOpsTest, APatternWithADirectoryCopiesFromThere) {
 TEST_F(FileOpsTest, AFullTargetDiskEndsTheRunWithItsOwnMessage) {
   Drives();
   WriteHostFile(Source() / "BIG.BIN", Pattern(100'000, 1));
-  config_.faults.push_back(platform::Fault{platform::FaultKind::kFull, 0, "BIG.BIN", 1});
+  config_.faults.push_back(host::Fault{host::FaultKind::kFull, 0, "BIG.BIN", 1});
   Enter();
   backend.Add(ui::testing::Return());
   EXPECT_EQ(EndCode([&] { CopyFiles(context(), '1', "BIG.BIN"); }), kExitError);
@@ -167,7 +167,7 @@ class RunProgramTest : public FileOpsTest {
 TEST_F(RunProgramTest, ASucceedingCommandGivesEverythingBack) {
   Enter();
   Panel();
-  const platform::Page before = console.video().visible();
+  const console::Page before = console.video().visible();
   RunProgram(context(), "@exit 0");
   EXPECT_EQ(backend.suspends, 1);
   EXPECT_EQ(backend.resumes, 1);
@@ -179,7 +179,7 @@ TEST_F(RunProgramTest, ASucceedingCommandGivesEverythingBack) {
   EXPECT_EQ(console.TextAttribute(), 0x71);
   EXPECT_EQ(ui::testing::TextAt(console.video().visible(), 4, 4, 20), "Aufruf von exit 0");
   // Nothing but the progress line differs from the screen before the call.
-  for (int row = 0; row < platform::kRows; ++row) {
+  for (int row = 0; row < console::kRows; ++row) {
     if (row == 4) continue;
     EXPECT_EQ(ui::testing::TextAt(console.video().visible(), row), ui::testing::TextAt(before, row)) << row;
   }

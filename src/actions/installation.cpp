@@ -3,8 +3,8 @@
 #include "actions/disk_section.hpp"
 #include "actions/drive_ops.hpp"
 #include "actions/start_files.hpp"
-#include "platform/console.hpp"
-#include "platform/drive_calls.hpp"
+#include "console/console.hpp"
+#include "host/drive_calls.hpp"
 #include "ui/screen.hpp"
 
 namespace fi::actions {
@@ -15,9 +15,9 @@ void RunInstallation(script::Context& context) {
   screen.OpenPanel(3, 2, 76, 21, ui::kLightGrey, "");
   screen.console().TextColor(ui::kBlue);
 
-  platform::SelectDrive(context.dos, run.sourceDrive);
-  platform::ChangeDir(context.dos, run.sourcePath);
-  platform::SelectDrive(context.dos, run.targetDrive);
+  host::SelectDrive(context.dos, run.sourceDrive);
+  host::ChangeDir(context.dos, run.sourcePath);
+  host::SelectDrive(context.dos, run.targetDrive);
   MakePath(context, run.targetPath);
   // Source files are named as SourcePath followed by a name.
   if (run.sourcePath != "\\") run.sourcePath += '\\';
@@ -27,7 +27,7 @@ void RunInstallation(script::Context& context) {
   ShowClosingMessage(context);
 
   screen.ClosePanel();
-  screen.ExplodeArea(0, 0, platform::kColumns - 1, platform::kRows - 1, platform::MakeCell(' ', 0x07));
+  screen.ExplodeArea(0, 0, console::kColumns - 1, console::kRows - 1, console::MakeCell(' ', 0x07));
 }
 
 }  // namespace fi::actions

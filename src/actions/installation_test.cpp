@@ -55,7 +55,7 @@ TEST_F(ActionsTest, RunInstallationFromSourceToAFreshTarget) {
 
   // Afterwards: the panel closed and the whole screen blank in the DOS colours.
   EXPECT_EQ(screen.SavedScreens(), 0);
-  for (const auto cell : console.video().visible()) ASSERT_EQ(cell, platform::MakeCell(' ', 0x07));
+  for (const auto cell : console.video().visible()) ASSERT_EQ(cell, console::MakeCell(' ', 0x07));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "actions/abort.hpp"
 #include "actions/dos_file.hpp"
-#include "platform/console.hpp"
+#include "console/console.hpp"
 #include "script/batch_line.hpp"
 #include "script/closing_text.hpp"
 #include "script/condition.hpp"

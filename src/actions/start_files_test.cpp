@@ -57,17 +57,17 @@ TEST_F(StartFilesTest, OtherTargetsGetNoParentFileAndNoCdLines) {
 TEST_F(StartFilesTest, AStartFileThatCannotBeWrittenWholeEndsTheInstallation) {
   struct Case {
     const char* what;
-    std::vector<platform::Fault> faults;
+    std::vector<host::Fault> faults;
     const char* directory;  // the current directory when the files are written
     const char* message;
   };
   const Case cases[] = {
       {"full disk for the batch file",
-       {{platform::FaultKind::kFull, 0, "*.BAT", 1}},
+       {{host::FaultKind::kFull, 0, "*.BAT", 1}},
        "\\SPIELE\\VALDORIN\\DRACHE",
        "Nicht genügend Platz auf dem Ziellaufwerk!"},
       {"full disk for CONFIG.DAT",
-       {{platform::FaultKind::kFull, 0, "CONFIG.DAT", 1}},
+       {{host::FaultKind::kFull, 0, "CONFIG.DAT", 1}},
        "\\SPIELE\\VALDORIN\\DRACHE",
        "Nicht genügend Platz auf dem Ziellaufwerk!"},
       // A W line left the root current: the parent has no parent.
@@ -112,7 +112,7 @@ TEST_F(StartFilesTest, ClosingMessageInAGreenBox) {
   // The text of the box is white on green.
   const auto& page = backend.shownAtKey[0];
   bool green = false;
-  for (int row = 0; row < platform::kRows; ++row) {
+  for (int row = 0; row < console::kRows; ++row) {
     const auto column = ui::testing::TextAt(page, row).find("FIRST");
     if (column != std::string::npos)
       green = ui::testing::AttrAt(page, static_cast<int>(column), row) >> 4 == ui::kGreen;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_dos.hpp"
-#include "platform/test_support.hpp"
+#include "dos/test_support.hpp"
+#include "host/host_dos.hpp"
 #include "script/context.hpp"
 #include "ui/screen.hpp"
 #include "ui/test_support.hpp"
@@ -24,7 +24,7 @@ namespace fi::actions::testing {
 // test change the world while a box waits for its key (a disk put in).
 class TestBackend : public ui::testing::KeyBackend {
  public:
-  platform::Key WaitKey(const platform::Page& page, platform::Cursor cursor) override {
+  console::Key WaitKey(const console::Page& page, console::Cursor cursor) override {
     if (beforeKey) beforeKey(static_cast<int>(shownAtKey.size()));
     return KeyBackend::WaitKey(page, cursor);
   }
@@ -36,14 +36,14 @@ class TestBackend : public ui::testing::KeyBackend {
   std::function<void(int)> beforeKey;
 };
 
-using platform::testing::ReadHostFile;
-using platform::testing::WriteHostFile;
+using dos::testing::ReadHostFile;
+using dos::testing::WriteHostFile;
 
 // Drives are mapped to subfolders of one temporary folder: drive letter L
 // to <root>/L. Call Start() after mapping, before using dos().
 class ActionsTest : public ::testing::Test {
  protected:
-  ActionsTest() : root_(platform::testing::MakeTempFolder("fi_actions_")) {}
+  ActionsTest() : root_(dos::testing::MakeTempFolder("fi_actions_")) {}
   ~ActionsTest() override {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
@@ -61,11 +61,11 @@ class ActionsTest : public ::testing::Test {
 
   void Start(char current = 'C') {
     config_.currentDrive = static_cast<std::uint8_t>(current - 'A');
-    dos_ = std::make_unique<platform::HostDos>(config_);
+    dos_ = std::make_unique<host::HostDos>(config_);
     context_ = std::make_unique<script::Context>(script::Context{*dos_, screen, run});
   }
 
-  platform::HostDos& dos() { return *dos_; }
+  host::HostDos& dos() { return *dos_; }
 
   // The exit code the action ended the run with, or -1 when it returned.
   template <class F>
@@ -81,7 +81,7 @@ class ActionsTest : public ::testing::Test {
   // Whether the screen shown at the key read `index` holds the text.
   bool ShownAtKey(std::size_t index, const std::string& text) {
     if (index >= backend.shownAtKey.size()) return false;
-    for (int row = 0; row < platform::kRows; ++row) {
+    for (int row = 0; row < console::kRows; ++row) {
       if (ui::testing::TextAt(backend.shownAtKey[index], row).find(text) != std::string::npos) return true;
     }
     return false;
@@ -92,7 +92,7 @@ class ActionsTest : public ::testing::Test {
   std::vector<std::string> ScreenLines() {
     std::vector<std::string> lines;
     const auto& page = console.video().visible();
-    for (int row = 0; row < platform::kRows; ++row) {
+    for (int row = 0; row < console::kRows; ++row) {
       std::string text = ui::testing::TextAt(page, row);
       while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
       if (!text.empty()) lines.push_back(text);
@@ -101,15 +101,15 @@ class ActionsTest : public ::testing::Test {
   }
 
   std::filesystem::path root_;
-  platform::HostDosConfig config_{};
+  host::HostDosConfig config_{};
   TestBackend backend;
-  platform::Console console{backend};
+  console::Console console{backend};
   ui::testing::RecordingShutdown shutdown;
   ui::Screen screen{console, shutdown, true};
   script::RunState run;
 
  private:
-  std::unique_ptr<platform::HostDos> dos_;
+  std::unique_ptr<host::HostDos> dos_;
   std::unique_ptr<script::Context> context_;
 };
 

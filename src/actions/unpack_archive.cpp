@@ -7,11 +7,11 @@
 #include "actions/dos_file.hpp"
 #include "actions/drive_ops.hpp"
 #include "actions/file_ops.hpp"
+#include "console/console.hpp"
 #include "dos/cp437.hpp"
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/drive_calls.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
+#include "host/dos.hpp"
+#include "host/drive_calls.hpp"
 #include "script/disk_line.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
@@ -28,7 +28,7 @@ constexpr char kProgressBlock = '\xDB';
 
 class DosOutputFile final : public unpack::OutputFile {
  public:
-  DosOutputFile(platform::Dos& dos, std::uint16_t handle) : dos_(dos), handle_(handle) {}
+  DosOutputFile(host::Dos& dos, std::uint16_t handle) : dos_(dos), handle_(handle) {}
   ~DosOutputFile() override { Close(); }
   DosOutputFile(const DosOutputFile&) = delete;
   DosOutputFile& operator=(const DosOutputFile&) = delete;
@@ -47,12 +47,12 @@ class DosOutputFile final : public unpack::OutputFile {
   }
 
  private:
-  platform::Dos& dos_;
+  host::Dos& dos_;
   std::uint16_t handle_;
   bool open_ = true;
 };
 
-std::span<std::uint8_t, unpack::kIoBufferSize> BufferAt(platform::Dos& dos, std::uint16_t segment) {
+std::span<std::uint8_t, unpack::kIoBufferSize> BufferAt(host::Dos& dos, std::uint16_t segment) {
   return std::span<std::uint8_t, unpack::kIoBufferSize>(dos.MemoryAt(segment), unpack::kIoBufferSize);
 }
 
@@ -60,7 +60,7 @@ std::span<std::uint8_t, unpack::kIoBufferSize> BufferAt(platform::Dos& dos, std:
 
 void WaitForArchiveDisk(script::Context& context, const std::string& archivePath, char diskNumber) {
   for (;;) {
-    DosFile archive = DosFile::Open(context.dos, archivePath, platform::OpenMode::kRead);
+    DosFile archive = DosFile::Open(context.dos, archivePath, host::OpenMode::kRead);
     if (archive.ok()) return;
     PromptForDisk(context, diskNumber);
   }
@@ -98,14 +98,14 @@ std::string ExtractionMessage(unpack::Status status) {
   return {};
 }
 
-unpack::IoBuffers AllocateIoBuffers(platform::Dos& dos, ui::Screen& screen) {
+unpack::IoBuffers AllocateIoBuffers(host::Dos& dos, ui::Screen& screen) {
   const auto output = dos.AllocateMemory(ParagraphsFor(unpack::kIoBufferSize));
   const auto input = dos.AllocateMemory(ParagraphsFor(unpack::kIoBufferSize));
   if (!output.ok() || !input.ok()) AbortWithMessage(screen, "Kein Speicher für I/O Puffer!"_cp);
   return unpack::IoBuffers{BufferAt(dos, input.value), BufferAt(dos, output.value)};
 }
 
-std::uint32_t QueryLargestDosBlock(platform::Dos& dos) {
+std::uint32_t QueryLargestDosBlock(host::Dos& dos) {
   const auto asked = dos.AllocateMemory(0xFFFF);
   // No arena below A000h holds FFFFh paragraphs; should one ever, the block
   // goes straight back.
@@ -123,7 +123,7 @@ std::size_t DosArchiveInput::Read(std::span<std::uint8_t> data) {
 
 bool DosArchiveInput::Seek(std::uint64_t offset) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
-  const auto moved = dos_.Seek(handle_, static_cast<std::int32_t>(offset), platform::SeekOrigin::kStart);
+  const auto moved = dos_.Seek(handle_, static_cast<std::int32_t>(offset), host::SeekOrigin::kStart);
   return moved.ok() && moved.value == offset;
 }
 
@@ -182,14 +182,14 @@ void UnpackArchive(script::Context& context, const std::string& archivePath, cha
   auto& console = context.screen.console();
   unpack::Status status = unpack::Status::kOpenFailed;
   {
-    DosFile archive = DosFile::Open(context.dos, path, platform::OpenMode::kRead);
+    DosFile archive = DosFile::Open(context.dos, path, host::OpenMode::kRead);
     if (archive.ok()) {
       DosArchiveInput input(context.dos, archive.handle());
       DosOutputFiles files(context.dos);
       DosTableMemory memory(context.dos);
       PanelObserver observer(console);
       const char drive = static_cast<char>('A' + context.dos.CurrentDrive());
-      const std::string currentDir = platform::CurrentDir(context.dos, drive);
+      const std::string currentDir = host::CurrentDir(context.dos, drive);
       const unpack::MemberFilter wanted = [&](const std::string& storedName) {
         return unpack::NameMatchesPattern("*.*", storedName, drive, currentDir);
       };

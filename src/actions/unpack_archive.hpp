@@ -14,10 +14,12 @@
 #include "unpack/status.hpp"
 #include "unpack/streams.hpp"
 
-namespace fi::platform {
+namespace fi::console {
 class Console;
+}  // namespace fi::console
+namespace fi::host {
 class Dos;
-}  // namespace fi::platform
+}  // namespace fi::host
 
 namespace fi::actions {
 
@@ -41,37 +43,37 @@ std::string ExtractionMessage(unpack::Status status);
 // Both extraction buffers from the DOS arena, output first, the second tried
 // even when the first failed. Ends the run with "Kein Speicher für I/O
 // Puffer!" when either is refused. The blocks are kept until the program ends.
-unpack::IoBuffers AllocateIoBuffers(platform::Dos& dos, ui::Screen& screen);
+unpack::IoBuffers AllocateIoBuffers(host::Dos& dos, ui::Screen& screen);
 
 // The largest free DOS block in bytes (48h asked for FFFFh paragraphs).
-std::uint32_t QueryLargestDosBlock(platform::Dos& dos);
+std::uint32_t QueryLargestDosBlock(host::Dos& dos);
 
 // The archive, opened read-only through DOS.
 class DosArchiveInput final : public unpack::ArchiveInput {
  public:
-  DosArchiveInput(platform::Dos& dos, std::uint16_t handle) : dos_(dos), handle_(handle) {}
+  DosArchiveInput(host::Dos& dos, std::uint16_t handle) : dos_(dos), handle_(handle) {}
   std::size_t Read(std::span<std::uint8_t> data) override;
   bool Seek(std::uint64_t offset) override;
 
  private:
-  platform::Dos& dos_;
+  host::Dos& dos_;
   std::uint16_t handle_;
 };
 
 // Members created in the current directory of the current drive.
 class DosOutputFiles final : public unpack::OutputFiles {
  public:
-  explicit DosOutputFiles(platform::Dos& dos) : dos_(dos) {}
+  explicit DosOutputFiles(host::Dos& dos) : dos_(dos) {}
   std::unique_ptr<unpack::OutputFile> Create(const std::string& storedName) override;
 
  private:
-  platform::Dos& dos_;
+  host::Dos& dos_;
 };
 
 // Decoder tables from the paragraph arena, size div 16 + 1 paragraphs each.
 class DosTableMemory final : public unpack::TableMemory {
  public:
-  explicit DosTableMemory(platform::Dos& dos) : dos_(dos) {}
+  explicit DosTableMemory(host::Dos& dos) : dos_(dos) {}
   ~DosTableMemory() override;
   DosTableMemory(const DosTableMemory&) = delete;
   DosTableMemory& operator=(const DosTableMemory&) = delete;
@@ -79,7 +81,7 @@ class DosTableMemory final : public unpack::TableMemory {
   void GiveBack(void* block) override;
 
  private:
-  platform::Dos& dos_;
+  host::Dos& dos_;
   std::map<void*, std::uint16_t> segments_;
 };
 
@@ -88,13 +90,13 @@ class DosTableMemory final : public unpack::TableMemory {
 // the name and "CRC OK".
 class PanelObserver final : public unpack::ExtractObserver {
  public:
-  explicit PanelObserver(platform::Console& console) : console_(console) {}
+  explicit PanelObserver(console::Console& console) : console_(console) {}
   void MemberStart(const unpack::LocalHeader& header) override;
   void ProgressBlock() override;
   void MemberDone(const unpack::LocalHeader& header) override;
 
  private:
-  platform::Console& console_;
+  console::Console& console_;
   int column_ = 1;
   int row_ = 1;
 };

@@ -104,7 +104,7 @@ TEST_F(UnpackArchiveTest, ExtractsEveryMethodAndSkipsDirectoryNames) {
                                       "Entpacke:   REDUCED.DAT CRC OK", "Entpacke:   BIG.DAT CRC OK",
                                       "Entpacke:   EMPTY.DAT CRC OK"}));
   // The member's date and time are stamped on its file.
-  const auto opened = dos().Open("README.TXT", platform::OpenMode::kRead);
+  const auto opened = dos().Open("README.TXT", host::OpenMode::kRead);
   ASSERT_TRUE(opened.ok());
   const auto stamp = dos().GetFileDateTime(opened.value);
   dos().Close(opened.value);
@@ -112,7 +112,7 @@ TEST_F(UnpackArchiveTest, ExtractsEveryMethodAndSkipsDirectoryNames) {
   EXPECT_EQ(stamp.value, (static_cast<std::uint32_t>(expected.date) << 16) | expected.time);
   // The decoder tables went back to DOS: only the two buffers are held.
   EXPECT_EQ(QueryLargestDosBlock(dos()) + 2U * 3'842U * 16U,
-            (static_cast<std::uint32_t>(platform::kConventionalMemoryEnd) - dos().MemoryTop() - 1U) * 16U);
+            (static_cast<std::uint32_t>(host::kConventionalMemoryEnd) - dos().MemoryTop() - 1U) * 16U);
 }
 
 TEST_F(UnpackArchiveTest, PromptsForTheDiskUntilTheArchiveOpens) {
@@ -134,7 +134,7 @@ TEST_F(UnpackArchiveTest, FailuresEndTheRunWithTheirMessage) {
   WriteArchive(Folder('A') / "SRC" / "CUT.PAK", {{"ONE.TXT", pack::Method::kShrink, Sample(5'000, 1)}},
                false);
   WriteArchive(Folder('A') / "SRC" / "FULL.PAK", {{"FULL.TXT", pack::Method::kStore, Sample(5'000, 2)}});
-  config_.faults.push_back(platform::Fault{platform::FaultKind::kFull, 0, "FULL.TXT", 1});
+  config_.faults.push_back(host::Fault{host::FaultKind::kFull, 0, "FULL.TXT", 1});
   Enter();
 
   backend.Add(ui::testing::Return());

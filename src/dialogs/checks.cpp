@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "console/console.hpp"
 #include "dos/cp437.hpp"
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
+#include "host/dos.hpp"
 #include "script/requirements.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
@@ -38,9 +38,9 @@ std::string PadTo(std::string text, std::size_t width) {
 
 }  // namespace
 
-std::int32_t FreeDiskSpace(platform::Dos& dos, char drive) {
+std::int32_t FreeDiskSpace(host::Dos& dos, char drive) {
   const auto number = static_cast<std::uint8_t>(static_cast<unsigned char>(drive) - 0x40);
-  const platform::DiskFree free = dos.FreeSpace(number);
+  const host::DiskFree free = dos.FreeSpace(number);
   if (!free.valid) return 0;
   const std::uint64_t bytes = std::uint64_t{free.sectorsPerCluster} * free.freeClusters * free.bytesPerSector;
   return static_cast<std::int32_t>(std::min<std::uint64_t>(bytes, INT32_MAX));
@@ -67,9 +67,9 @@ void CheckMemory(script::Context& context) {
       " Bytes| |Trotzdem weiter?";
   if (const auto go = context.run.answers.confirmLowMemory) {
     // From the preselected NEIN, Left moves to JA.
-    const platform::Key yes[] = {platform::ExtendedKey(platform::kScanLeft), platform::kEnterKey};
-    const platform::Key no[] = {platform::kEnterKey};
-    context.screen.Answer(*go ? std::span<const platform::Key>(yes) : std::span<const platform::Key>(no));
+    const console::Key yes[] = {console::ExtendedKey(console::kScanLeft), console::kEnterKey};
+    const console::Key no[] = {console::kEnterKey};
+    context.screen.Answer(*go ? std::span<const console::Key>(yes) : std::span<const console::Key>(no));
   }
   if (ui::MessageBox(context.screen, warning, "   JA     NEIN  ", 2) != 2) return;
   constexpr std::size_t kAdviceWidth = 59;

@@ -9,7 +9,7 @@
 namespace fi::dialogs {
 
 // Free bytes of a drive (function 36h). A drive DOS calls invalid has none.
-std::int32_t FreeDiskSpace(platform::Dos& dos, char drive);
+std::int32_t FreeDiskSpace(host::Dos& dos, char drive);
 
 // True when the target drive has more free bytes than DFREE: asks for;
 // otherwise the " ZURÜCK " box and false.

@@ -24,7 +24,7 @@ class ChecksTest : public DialogTest {
     run.script = MakeScript(lines);
   }
   // The text lines of the box on a page, trimmed.
-  static std::vector<std::string> BoxLines(const platform::Page& shown) {
+  static std::vector<std::string> BoxLines(const console::Page& shown) {
     std::vector<std::string> lines;
     for (int row = 0; row < 24; ++row) {
       std::string text = TextAt(shown, row);
@@ -41,9 +41,8 @@ class ChecksTest : public DialogTest {
 
 TEST_F(ChecksTest, FreeDiskSpace) {
   dos().freeBytes = 123456;
-  const std::int32_t expected =
-      static_cast<std::int32_t>(platform::DiskFreeFromBytes(123456).sectorsPerCluster) *
-      static_cast<std::int32_t>(platform::DiskFreeFromBytes(123456).freeClusters) * 512;
+  const std::int32_t expected = static_cast<std::int32_t>(host::DiskFreeFromBytes(123456).sectorsPerCluster) *
+                                static_cast<std::int32_t>(host::DiskFreeFromBytes(123456).freeClusters) * 512;
   EXPECT_EQ(FreeDiskSpace(dos(), 'C'), expected);
   dos().freeBytes.reset();
   EXPECT_EQ(FreeDiskSpace(dos(), 'Q'), 0);  // a drive DOS does not know has no room

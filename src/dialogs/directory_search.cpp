@@ -1,7 +1,7 @@
 #include "dialogs/directory_search.hpp"
 
 #include "dialogs/path_text.hpp"
-#include "platform/dos.hpp"
+#include "host/dos.hpp"
 #include "ui/screen.hpp"
 
 namespace fi::dialogs {
@@ -11,14 +11,14 @@ namespace {
 constexpr char kParentName[] = "VALDORIN";
 // Directories and normal files; hidden and system entries stay out, so
 // hidden directories are neither listed nor searched.
-constexpr std::uint8_t kSearchAttributes = platform::kAttrDirectory;
+constexpr std::uint8_t kSearchAttributes = host::kAttrDirectory;
 
 template <class Add>
-void ListDirectories(platform::Dos& dos, const std::string& pattern, Add add) {
-  platform::FindData data;
-  for (std::uint16_t error = dos.FindFirst(pattern, kSearchAttributes, data); error == platform::kOk;
+void ListDirectories(host::Dos& dos, const std::string& pattern, Add add) {
+  host::FindData data;
+  for (std::uint16_t error = dos.FindFirst(pattern, kSearchAttributes, data); error == host::kOk;
        error = dos.FindNext(data)) {
-    if ((data.attribute & platform::kAttrDirectory) != 0) add(data.name);
+    if ((data.attribute & host::kAttrDirectory) != 0) add(data.name);
   }
 }
 
@@ -39,7 +39,7 @@ std::string DirectoryTable::FullPath(std::int32_t index) const {
   return path;
 }
 
-void ScanSubdirectories(platform::Dos& dos, ui::Screen& screen, DirectoryTable& table, const std::string& q,
+void ScanSubdirectories(host::Dos& dos, ui::Screen& screen, DirectoryTable& table, const std::string& q,
                         std::int32_t k) {
   const std::size_t f = table.entries.size();
   // q ends in "*.*"; the entry's name and "\*.*" take its place.
@@ -60,7 +60,7 @@ void ScanSubdirectories(platform::Dos& dos, ui::Screen& screen, DirectoryTable& 
     ScanSubdirectories(dos, screen, table, p, static_cast<std::int32_t>(j));
 }
 
-std::string FindParentDirectory(platform::Dos& dos, ui::Screen& screen, char drive) {
+std::string FindParentDirectory(host::Dos& dos, ui::Screen& screen, char drive) {
   DirectoryTable table;
   screen.OpenPanel(15, 9, 64, 13, ui::kGreen, "Durchsuche Verzeichnisse");
   const std::string pattern = std::string(1, drive) + ":\\*.*";

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace fi::platform {
+namespace fi::host {
 class Dos;
 }
 namespace fi::ui {
@@ -39,12 +39,12 @@ class DirectoryTable {
 // Appends the subdirectories of entry k (the parent's pattern is q) and,
 // depth first, of theirs. Writes every directory it reads as the progress
 // line of the search window (the current text window).
-void ScanSubdirectories(platform::Dos& dos, ui::Screen& screen, DirectoryTable& table, const std::string& q,
+void ScanSubdirectories(host::Dos& dos, ui::Screen& screen, DirectoryTable& table, const std::string& q,
                         std::int32_t k);
 
 // FindParentDirectory: "\...\VALDORIN" of the first VALDORIN in table order
 // (the root's directories first, then each root directory's tree in turn),
 // or "\VALDORIN" when the drive has none or does not exist.
-std::string FindParentDirectory(platform::Dos& dos, ui::Screen& screen, char drive);
+std::string FindParentDirectory(host::Dos& dos, ui::Screen& screen, char drive);
 
 }  // namespace fi::dialogs

@@ -7,7 +7,7 @@
 namespace fi::dialogs {
 namespace {
 
-using platform::MakeCell;
+using console::MakeCell;
 using testing::DialogTest;
 using ui::testing::CellAt;
 using ui::testing::TextAt;
@@ -62,17 +62,17 @@ class HiddenDirectoryDos : public testing::FreeSpaceDos {
  public:
   using FreeSpaceDos::FreeSpaceDos;
   std::uint16_t FindFirst(const std::string& pattern, std::uint8_t attributes,
-                          platform::FindData& data) override {
+                          host::FindData& data) override {
     patterns.push_back(pattern);
     masks.push_back(attributes);
     const std::uint16_t error = FreeSpaceDos::FindFirst(pattern, attributes, data);
-    if (pattern != "C:\\*.*" || (attributes & platform::kAttrHidden) == 0) return error;
-    platform::FindData hidden;
+    if (pattern != "C:\\*.*" || (attributes & host::kAttrHidden) == 0) return error;
+    host::FindData hidden;
     hidden.name = "VALDORIN";
-    hidden.attribute = platform::kAttrDirectory | platform::kAttrHidden;
-    if (error != platform::kOk) {
+    hidden.attribute = host::kAttrDirectory | host::kAttrHidden;
+    if (error != host::kOk) {
       data = hidden;
-      return platform::kOk;
+      return host::kOk;
     }
     data.pending.insert(data.pending.begin(), hidden);
     return error;
@@ -82,7 +82,7 @@ class HiddenDirectoryDos : public testing::FreeSpaceDos {
 };
 
 TEST_F(DirectorySearchTest, SearchesWithTheDirectoryMaskDepthFirst) {
-  platform::HostDosConfig config;
+  host::HostDosConfig config;
   config.drives.Add(2, Folder('C'));
   config.environment = {};
   HiddenDirectoryDos hidden(std::move(config));
@@ -91,7 +91,7 @@ TEST_F(DirectorySearchTest, SearchesWithTheDirectoryMaskDepthFirst) {
   const std::vector<std::string> expected = {"C:\\*.*", "C:\\A\\*.*", "C:\\A\\X\\*.*", "C:\\A\\Y\\*.*",
                                              "C:\\B\\*.*"};
   EXPECT_EQ(hidden.patterns, expected);
-  for (auto mask : hidden.masks) EXPECT_EQ(mask, platform::kAttrDirectory);
+  for (auto mask : hidden.masks) EXPECT_EQ(mask, host::kAttrDirectory);
 }
 
 TEST_F(DirectorySearchTest, ProgressWindow) {
@@ -102,7 +102,7 @@ TEST_F(DirectorySearchTest, ProgressWindow) {
 
   // The search reads no keys, so its window is looked at from inside: the
   // window FindParentDirectory opens, then a scan of the root entry.
-  const platform::Page under = page();
+  const console::Page under = page();
   DirectoryTable table;
   table.entries.push_back({-1, "SPIELE"});
   screen.OpenPanel(15, 9, 64, 13, ui::kGreen, "Durchsuche Verzeichnisse");
@@ -126,7 +126,7 @@ TEST_F(DirectorySearchTest, PatternsBeyondDosLengthAreNotSearched) {
   for (int level = 0; level < 30; ++level)
     path += (level ? "/" : "") + std::string("ABCDEFG") + static_cast<char>('A' + level % 26);
   Dirs({path.c_str()});
-  platform::HostDosConfig config;
+  host::HostDosConfig config;
   config.drives.Add(2, Folder('C'));
   config.environment = {};
   HiddenDirectoryDos recording(std::move(config));

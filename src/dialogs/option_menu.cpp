@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "console/console.hpp"
 #include "dos/cp437.hpp"
-#include "platform/console.hpp"
 #include "script/menu_section.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
@@ -51,10 +51,10 @@ std::string MenuStatusText() {
   return "  ~F1~ Hilfe   ~\x18\x19~ anwählen   ~RETURN~ Anwahl bestätigen   ~ESC~ Programmabbruch"_cp;
 }
 
-std::vector<platform::Key> MenuAnswerKeys(int highlighted, int answer, int count) {
-  std::vector<platform::Key> keys(static_cast<std::size_t>(((answer - highlighted) % count + count) % count),
-                                  platform::ExtendedKey(platform::kScanDown));
-  keys.push_back(platform::kEnterKey);
+std::vector<console::Key> MenuAnswerKeys(int highlighted, int answer, int count) {
+  std::vector<console::Key> keys(static_cast<std::size_t>(((answer - highlighted) % count + count) % count),
+                                 console::ExtendedKey(console::kScanDown));
+  keys.push_back(console::kEnterKey);
   return keys;
 }
 
@@ -83,20 +83,20 @@ std::int16_t OptionMenu(script::Context& context, std::string_view label, std::i
           e == h ? ui::Attribute(ui::kBlue, ui::kLightGrey) : ui::Attribute(ui::kYellow, ui::kMagenta));
     }
     const std::uint8_t code = ReadCode(screen);
-    if (code == platform::kScanUp) {
+    if (code == console::kScanUp) {
       h = h == 0 ? c - 1 : h - 1;
-    } else if (code == platform::kScanDown) {
+    } else if (code == console::kScanDown) {
       h = h == c - 1 ? 0 : h + 1;
-    } else if (code == platform::kScanF1) {
+    } else if (code == console::kScanF1) {
       ShowHelp(screen, menu, h);
-    } else if (code == platform::kCharEsc) {
+    } else if (code == console::kCharEsc) {
       ui::ConfirmCancel(screen);
-    } else if (code == platform::kCharReturn) {
+    } else if (code == console::kCharReturn) {
       break;
     }
   }
   screen.ClosePanel();
-  screen.FillArea(0, ui::Screen::kStatusRow, platform::kColumns - 1, ui::Screen::kStatusRow, 0x7020);
+  screen.FillArea(0, ui::Screen::kStatusRow, console::kColumns - 1, ui::Screen::kStatusRow, 0x7020);
   context.run.optionName[static_cast<std::size_t>(kind)] =
       menu.lines[static_cast<std::size_t>(menu.entryStart[static_cast<std::size_t>(h)])];
   ++context.run.shownMenuCount;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.hpp"
+#include "console/console.hpp"
 #include "script/context.hpp"
 #include "script/run_state.hpp"
 
@@ -19,7 +19,7 @@ std::string MenuStatusText();
 
 // The keys that take the highlight from entry `highlighted` down to entry
 // `answer` of a menu of `count` entries and confirm it.
-std::vector<platform::Key> MenuAnswerKeys(int highlighted, int answer, int count);
+std::vector<console::Key> MenuAnswerKeys(int highlighted, int answer, int count);
 
 // OptionMenu: the number of the entry confirmed with RETURN, or -1 for a
 // section without body lines (nothing is drawn then). A confirmed menu

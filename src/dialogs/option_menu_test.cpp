@@ -8,8 +8,8 @@ namespace fi::dialogs {
 namespace {
 
 using namespace fi::literals;
-using platform::CellAttr;
-using platform::MakeCell;
+using console::CellAttr;
+using console::MakeCell;
 using testing::DialogTest;
 using testing::MakeScript;
 using testing::Section;
@@ -175,7 +175,7 @@ TEST_F(OptionMenuTest, EmptyBodyDrawsNothing) {
   UseMenu({});
   run.optionName[script::GR] = "vorher";
   ui::testing::Scribble(console);
-  const platform::Page before = page();
+  const console::Page before = page();
   ASSERT_EQ(Menu(), std::nullopt);
   EXPECT_EQ(result, -1);
   EXPECT_EQ(page(), before);
@@ -193,7 +193,7 @@ TEST_F(OptionMenuTest, AnAnswerIsGivenAsTheKeysThatChooseIt) {
     SCOPED_TRACE(c.highlighted * 10 + c.answer);
     const auto keys = MenuAnswerKeys(c.highlighted, c.answer, 3);
     ASSERT_EQ(keys.size(), static_cast<std::size_t>(c.downs) + 1);
-    EXPECT_EQ(keys.back(), platform::kEnterKey);
+    EXPECT_EQ(keys.back(), console::kEnterKey);
   }
   UseMenu(kThree);
   run.answers.entry[script::GR] = 0;

@@ -1,13 +1,13 @@
 #include "dialogs/path_dialog.hpp"
 
+#include "console/console.hpp"
 #include "dialogs/checks.hpp"
 #include "dialogs/directory_search.hpp"
 #include "dialogs/path_text.hpp"
 #include "dos/cp437.hpp"
 #include "dos/upper_case.hpp"
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/drive_calls.hpp"
+#include "host/dos.hpp"
+#include "host/drive_calls.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 
@@ -85,19 +85,19 @@ void EditPathField(script::Context& context, int x, int y, std::string& path, bo
     if (lastKey == 0) {
       lastKey = screen.ReadKey();
       switch (lastKey) {
-        case platform::kScanRight:
+        case console::kScanRight:
           if (editor.cursorPos < length) ++editor.cursorPos;
           break;
-        case platform::kScanLeft:
+        case console::kScanLeft:
           if (editor.cursorPos > 0) --editor.cursorPos;
           break;
-        case platform::kScanHome:
+        case console::kScanHome:
           editor.cursorPos = 0;
           break;
-        case platform::kScanEnd:
+        case console::kScanEnd:
           editor.cursorPos = length;
           break;
-        case platform::kScanDel:
+        case console::kScanDel:
           if (editor.cursorPos < length) path.erase(static_cast<std::size_t>(editor.cursorPos), 1);
           if (static_cast<int>(path.size()) < editor.cursorPos) --editor.cursorPos;
           editor.viewStart = std::max(editor.viewStart - 1, 1);
@@ -110,21 +110,21 @@ void EditPathField(script::Context& context, int x, int y, std::string& path, bo
         path.insert(static_cast<std::size_t>(editor.cursorPos), 1, upper);
         ++editor.cursorPos;
       }
-    } else if (lastKey == platform::kCharBackspace) {
+    } else if (lastKey == console::kCharBackspace) {
       if (editor.cursorPos > 0) path.erase(static_cast<std::size_t>(editor.cursorPos - 1), 1);
       editor.cursorPos = std::max(editor.cursorPos - 1, 0);
       editor.viewStart = std::max(editor.viewStart - 1, 1);
-    } else if (lastKey == platform::kCharSpace) {
+    } else if (lastKey == console::kCharSpace) {
       path.clear();
       ShowPathField(screen, x, y, path);
       editor.cursorPos = 0;
       editor.viewStart = 1;
-    } else if (lastKey == platform::kCharEsc) {
+    } else if (lastKey == console::kCharEsc) {
       ui::ConfirmCancel(screen);
     }
     ShowEditView(screen, editor, path);
     lastKey = screen.ReadKey();
-    if (lastKey == platform::kCharReturn || lastKey == platform::kCharTab) return;
+    if (lastKey == console::kCharReturn || lastKey == console::kCharTab) return;
   }
 }
 
@@ -140,35 +140,35 @@ bool PathIsValid(ui::Screen& screen, const std::string& path, std::string_view p
 
 bool SourcePathExists(script::Context& context) {
   const script::RunState& run = context.run;
-  platform::SelectDrive(context.dos, run.sourceDrive);
+  host::SelectDrive(context.dos, run.sourceDrive);
   // With the drive in front the directory is looked for on the source drive
   // even when that drive does not exist (B: on a machine without one); a
   // bare path would be looked for on whatever drive stayed current.
-  if (platform::ChangeDir(context.dos, std::string(1, run.sourceDrive) + ":" + run.sourcePath)) return true;
+  if (host::ChangeDir(context.dos, std::string(1, run.sourceDrive) + ":" + run.sourcePath)) return true;
   ui::MessageBox(context.screen, "Quellpfad exitstiert nicht|Bitte ändern"_cp.view(), "   OK   ", 1);
   return false;
 }
 
-std::vector<platform::Key> PathAnswerKeys(const script::RunState& run) {
+std::vector<console::Key> PathAnswerKeys(const script::RunState& run) {
   const auto& answers = run.answers;
-  std::vector<platform::Key> keys;
+  std::vector<console::Key> keys;
   if (!answers.source && !answers.target) return keys;
   auto retype = [&keys](const std::string& path) {
-    keys.push_back(platform::kSpaceKey);  // empties the field
-    for (const char c : path) keys.push_back(platform::CharKey(static_cast<std::uint8_t>(c)));
+    keys.push_back(console::kSpaceKey);  // empties the field
+    for (const char c : path) keys.push_back(console::CharKey(static_cast<std::uint8_t>(c)));
   };
   if (answers.source && answers.source->drive != run.sourceDrive)
-    keys.push_back(platform::CharKey(static_cast<std::uint8_t>(answers.source->drive)));
-  keys.push_back(platform::kTabKey);
+    keys.push_back(console::CharKey(static_cast<std::uint8_t>(answers.source->drive)));
+  keys.push_back(console::kTabKey);
   if (answers.source) retype(answers.source->path);
   if (answers.target) {
-    keys.push_back(platform::kTabKey);
+    keys.push_back(console::kTabKey);
     if (answers.target->drive != run.targetDrive)
-      keys.push_back(platform::CharKey(static_cast<std::uint8_t>(answers.target->drive)));
-    keys.push_back(platform::kTabKey);
+      keys.push_back(console::CharKey(static_cast<std::uint8_t>(answers.target->drive)));
+    keys.push_back(console::kTabKey);
     retype(answers.target->path);
   }
-  keys.push_back(platform::kEnterKey);
+  keys.push_back(console::kEnterKey);
   return keys;
 }
 
@@ -204,13 +204,12 @@ void PathDialog(script::Context& context) {
       // drive field the 0 does nothing and the scan code is then taken as a
       // letter, so Left (4Bh, "K") selects drive K: when there is one.
       lastKey = screen.ReadKey();
-      if (lastKey != platform::kCharReturn && lastKey != platform::kCharTab &&
-          lastKey != platform::kCharEsc) {
+      if (lastKey != console::kCharReturn && lastKey != console::kCharTab && lastKey != console::kCharEsc) {
         if (field == 1) {
           const char letter = DriveLetterOf(lastKey, 'A', last);
           if (letter != '\0' && letter != run.sourceDrive) {
             run.sourceDrive = letter;
-            run.sourcePath = platform::CurrentDir(context.dos, letter);
+            run.sourcePath = host::CurrentDir(context.dos, letter);
           }
         } else if (field == 2) {
           EditPathField(context, kFieldColumn, 4, run.sourcePath, true, lastKey);
@@ -226,9 +225,9 @@ void PathDialog(script::Context& context) {
           EditPathField(context, kFieldColumn, 8, run.targetPath, true, lastKey);
         }
       }
-      if (lastKey == platform::kCharTab) field = field == 4 ? 1 : field + 1;
-      if (lastKey == platform::kCharEsc) ui::ConfirmCancel(screen);
-      if (lastKey == platform::kCharReturn) break;
+      if (lastKey == console::kCharTab) field = field == 4 ? 1 : field + 1;
+      if (lastKey == console::kCharEsc) ui::ConfirmCancel(screen);
+      if (lastKey == console::kCharReturn) break;
     }
     if (PathIsValid(screen, run.sourcePath, "Quell") && PathIsValid(screen, run.targetPath, "Ziel") &&
         SourcePathExists(context) && CheckDiskSpace(context)) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.hpp"
+#include "console/console.hpp"
 #include "script/context.hpp"
 
 namespace fi::dialogs {
@@ -23,7 +23,7 @@ std::array<std::string, 4> PathStatusTexts(char lastDrive);
 // The keys that set the answered source and target (run.answers) from field
 // 1, each drive by its letter and each path typed anew into its emptied
 // field, and end the input with Return; none when neither is answered.
-std::vector<platform::Key> PathAnswerKeys(const script::RunState& run);
+std::vector<console::Key> PathAnswerKeys(const script::RunState& run);
 
 // Works on run.sourceDrive, .sourcePath, .targetDrive and .targetPath in
 // place. Returns only when both paths are valid, the source directory
@@ -42,10 +42,10 @@ bool SourcePathExists(script::Context& context);
 
 // Drive letters first, first + 1, ... as three cells each from (x, y); at
 // most 12 are drawn.
-void ShowDriveRow(platform::Console& console, int x, int y, char first, char current, int count);
+void ShowDriveRow(console::Console& console, int x, int y, char first, char current, int count);
 // 52 white-on-blue cells from (x, y): the last 51 characters of a longer
 // path; the cursor rests on the last cell and the colours stay set.
-void ShowPathField(platform::Console& console, int x, int y, const std::string& path);
+void ShowPathField(console::Console& console, int x, int y, const std::string& path);
 
 // The line editor's state, afresh at every visit to a path field.
 struct PathEditor {
@@ -53,7 +53,7 @@ struct PathEditor {
   int cursorPos = 0;  // characters before the cursor
   int viewStart = 1;  // 1-based first character shown
 };
-void ShowEditView(platform::Console& console, PathEditor& editor, const std::string& path);
+void ShowEditView(console::Console& console, PathEditor& editor, const std::string& path);
 // Shows the field ready for editing; when interactive, handles lastKey and
 // every further key until RETURN or TAB, which it leaves in lastKey.
 void EditPathField(script::Context& context, int x, int y, std::string& path, bool interactive,

@@ -8,7 +8,7 @@ namespace fi::dialogs {
 namespace {
 
 using namespace fi::literals;
-using platform::MakeCell;
+using console::MakeCell;
 using testing::DialogTest;
 using testing::MakeScript;
 using testing::PageShows;
@@ -33,7 +33,7 @@ class PathDialogTest : public DialogTest {
   std::optional<int> Dialog() {
     return Run([&] { PathDialog(context()); });
   }
-  static std::string Status(const platform::Page& shown) { return TextAt(shown, 24); }
+  static std::string Status(const console::Page& shown) { return TextAt(shown, 24); }
 };
 
 TEST_F(PathDialogTest, LayoutOfTheFirstField) {
@@ -140,7 +140,7 @@ TEST_F(PathDialogTest, AnswersAreTypedIntoTheFields) {
     testing::fs::create_directories(Folder('D') / "DISK1");
     run = script::RunState{};
     run.script = MakeScript({"DFREE:", "A 1000", "°"});
-    run.driveCount = platform::CountDrives(dos());
+    run.driveCount = host::CountDrives(dos());
     run.targetPath = "\\SPIEL";
     run.answers.source = c.source;
     run.answers.target = c.target;

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
+#include "console/console.hpp"
 #include "dialogs/path_text.hpp"
 #include "dos/cp437.hpp"
-#include "platform/console.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 

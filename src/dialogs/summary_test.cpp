@@ -9,7 +9,7 @@ namespace fi::dialogs {
 namespace {
 
 using namespace fi::literals;
-using platform::MakeCell;
+using console::MakeCell;
 using testing::DialogTest;
 using testing::MakeScript;
 using testing::Section;

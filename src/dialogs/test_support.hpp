@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key_script.hpp"
 #include "dos/cp437.hpp"
-#include "platform/drive_calls.hpp"
-#include "platform/host_dos.hpp"
-#include "platform/key_script.hpp"
-#include "platform/program_end.hpp"
-#include "platform/test_support.hpp"
+#include "dos/program_end.hpp"
+#include "dos/test_support.hpp"
+#include "host/drive_calls.hpp"
+#include "host/host_dos.hpp"
 #include "script/context.hpp"
 #include "script/script.hpp"
 #include "script/test_support.hpp"
@@ -34,11 +34,11 @@ using script::testing::MakeScript;
 using script::testing::Section;
 
 // HostDos with one figure it cannot produce on demand: the free space.
-class FreeSpaceDos : public platform::HostDos {
+class FreeSpaceDos : public host::HostDos {
  public:
   using HostDos::HostDos;
-  platform::DiskFree FreeSpace(std::uint8_t drive) override {
-    if (freeBytes) return platform::DiskFreeFromBytes(*freeBytes);
+  host::DiskFree FreeSpace(std::uint8_t drive) override {
+    if (freeBytes) return host::DiskFreeFromBytes(*freeBytes);
     return HostDos::FreeSpace(drive);
   }
   std::optional<std::uint64_t> freeBytes;
@@ -47,7 +47,7 @@ class FreeSpaceDos : public platform::HostDos {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = platform::testing::MakeTempFolder("dialogs");
+    root_ = dos::testing::MakeTempFolder("dialogs");
     for (const char* d : {"A", "C", "D"}) fs::create_directories(root_ / d);
   }
   void TearDown() override {
@@ -60,7 +60,7 @@ class DialogTest : public ::testing::Test {
   // Builds the DOS layer with the drives given (each a folder under the
   // temporary root) and counts them. A: is current.
   void MapDrives(const std::string& letters = "ACD") {
-    platform::HostDosConfig config;
+    host::HostDosConfig config;
     for (char d : letters) {
       fs::create_directories(Folder(d));
       config.drives.Add(static_cast<std::uint8_t>(d - 'A'), Folder(d));
@@ -69,7 +69,7 @@ class DialogTest : public ::testing::Test {
     config.environment = {};
     dos_ = std::make_unique<FreeSpaceDos>(std::move(config));
     context_.emplace(script::Context{*dos_, screen, run});
-    run.driveCount = platform::CountDrives(*dos_);
+    run.driveCount = host::CountDrives(*dos_);
   }
 
   script::Context& context() {
@@ -82,7 +82,7 @@ class DialogTest : public ::testing::Test {
   }
 
   void Keys(std::string_view utf8) {
-    const auto parsed = platform::ParseKeyScript(utf8);
+    const auto parsed = console::ParseKeyScript(utf8);
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     for (const auto& key : parsed.keys) backend.Add(key);
   }
@@ -100,11 +100,11 @@ class DialogTest : public ::testing::Test {
   }
 
   // The screen as it was when the n-th key (0-based) was read.
-  const platform::Page& AtKey(std::size_t n) { return backend.shownAtKey.at(n); }
-  const platform::Page& page() { return console.video().visible(); }
+  const console::Page& AtKey(std::size_t n) { return backend.shownAtKey.at(n); }
+  const console::Page& page() { return console.video().visible(); }
 
   ui::testing::KeyBackend backend;
-  platform::Console console{backend};
+  console::Console console{backend};
   ui::testing::RecordingShutdown shutdown;
   ui::Screen screen{console, shutdown, true};
   script::RunState run;
@@ -116,8 +116,8 @@ class DialogTest : public ::testing::Test {
 };
 
 // Whether a page holds a text anywhere (code page 437 bytes).
-inline bool PageShows(const platform::Page& page, std::string_view text) {
-  for (int row = 0; row < platform::kRows; ++row) {
+inline bool PageShows(const console::Page& page, std::string_view text) {
+  for (int row = 0; row < console::kRows; ++row) {
     if (ui::testing::TextAt(page, row).find(text) != std::string::npos) return true;
   }
   return false;

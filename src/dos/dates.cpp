@@ -41,4 +41,13 @@ std::time_t HostTimeOfStamp(Stamp stamp) {
   return std::mktime(&tm);
 }
 
+std::uint32_t PackDosDateTime(std::time_t t) {
+  const Stamp stamp = StampOfHostTime(t);
+  return std::uint32_t{stamp.date} << 16 | stamp.time;
+}
+
+std::time_t UnpackDosDateTime(std::uint16_t time, std::uint16_t date) {
+  return HostTimeOfStamp({time, date});
+}
+
 }  // namespace fi::dos

@@ -32,4 +32,9 @@ DateTime UnpackStamp(Stamp stamp);
 Stamp StampOfHostTime(std::time_t t);
 std::time_t HostTimeOfStamp(Stamp stamp);
 
+// The same stamp in the one 32-bit word that 5700h and 5701h pass
+// (date << 16 | time).
+std::uint32_t PackDosDateTime(std::time_t t);
+std::time_t UnpackDosDateTime(std::uint16_t time, std::uint16_t date);
+
 }  // namespace fi::dos

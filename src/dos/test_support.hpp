@@ -1,11 +1,14 @@
 #pragma once
-// A fresh temporary folder for tests that work on real host files. It lives
+// A fresh temporary folder for tests that work on real host files, and
+// whole files written and read back as bytes. It lives
 // in the bottom room so that the tests of every room reach it, those that
 // may know nothing of the host layer (unpack, pack, fat) included.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -39,6 +42,17 @@ inline std::filesystem::path MakeTempFolder(const std::string& prefix) {
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   made.Add(pattern);
   return pattern;
+}
+
+inline void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace fi::dos::testing

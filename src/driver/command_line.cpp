@@ -11,7 +11,7 @@
 #include <span>
 
 #include "cli/option_table.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
 
 namespace fi::driver {
 
@@ -44,7 +44,7 @@ using Row = cli::Row<Options>;
 const Row kRows[] = {
     {{"drive", 0, "L=MEDIUM", "give drive L a medium; the letter again adds the next disk"},
      [](Options& o, const std::string& v) -> std::string {
-       const auto drive = platform::ParseDriveOption(v);
+       const auto drive = host::ParseDriveOption(v);
        if (!drive) return "--drive needs L=MEDIUM, for example --drive A=disk1 (got '" + v + "')";
        o.drives.push_back(*drive);
        return {};
@@ -92,7 +92,7 @@ const Row kRows[] = {
      }},
     {{"fault", 0, "SPEC", "fault injection for tests (see the manual page); repeatable"},
      [](Options& o, const std::string& v) -> std::string {
-       const auto fault = platform::ParseFaultSpec(v);
+       const auto fault = host::ParseFaultSpec(v);
        if (!fault)
          return "--fault needs CODE:NAME[:COUNT], other:NAME[:COUNT] or full:NAME (got '" + v + "')";
        o.faults.push_back(*fault);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_map.hpp"
-#include "platform/faults.hpp"
+#include "host/drive_map.hpp"
+#include "host/faults.hpp"
 #include "unpack/pak_key.hpp"
 
 namespace fi::driver {
@@ -21,14 +21,14 @@ struct KeyScriptSource {
 };
 
 struct Options {
-  std::vector<platform::DriveOption> drives;  // in order: a letter again is the next disk
+  std::vector<host::DriveOption> drives;  // in order: a letter again is the next disk
   bool headless = false;
   bool noDelay = false;
   std::vector<KeyScriptSource> keyScripts;  // read one after the other, as given
   std::string snapshots;
   std::optional<std::uint16_t> pspSegment;
   unpack::PakKey pakKey = unpack::kDefaultPakKey;
-  std::vector<platform::Fault> faults;
+  std::vector<host::Fault> faults;
   bool help = false;
   bool version = false;
   // The unattended ways: instead of the screen, or in place of the keys.

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/test_support.hpp"
+#include "dos/test_support.hpp"
 
 namespace fi::driver {
 namespace {
@@ -100,7 +100,7 @@ TEST(CommandLine, EmptyAndBlankWordsAreNoDosWords) {
 }
 
 TEST(CommandLine, KeyFilesMustBeReadableRegularFiles) {
-  const auto dir = platform::testing::MakeTempFolder("key_files");
+  const auto dir = dos::testing::MakeTempFolder("key_files");
   std::filesystem::create_directories(dir / "folder");
   std::ofstream(dir / "keys.txt") << "<Enter>\nJ";
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dos/cp437.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
 #include "ui/message_box.hpp"
 
 namespace fi::driver {
@@ -61,7 +61,7 @@ CriticalErrorEntry CriticalErrorFor(int code) {
   return kTable[code];
 }
 
-platform::CriticalAnswer CriticalErrorHandler(ui::Screen& screen, const platform::CriticalError& error) {
+host::CriticalAnswer CriticalErrorHandler(ui::Screen& screen, const host::CriticalError& error) {
   if (error.notDiskError) {
     const std::string text = std::string("Unbekannter Fehler|Programmabbruch| |AX=") +
                              ui::IntText(static_cast<std::int16_t>(error.ax)) +
@@ -77,7 +77,7 @@ platform::CriticalAnswer CriticalErrorHandler(ui::Screen& screen, const platform
                      (entry.action == CriticalAction::kChoose && chosen == 2) ||
                      entry.action == CriticalAction::kNone;
   if (!retry) screen.shutdown().End(kExitError);
-  return platform::CriticalAnswer::kRetry;
+  return host::CriticalAnswer::kRetry;
 }
 
 }  // namespace fi::driver

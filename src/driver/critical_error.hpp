@@ -2,7 +2,7 @@
 // The installer's own critical-error handler: DOS calls it from inside a
 // failing disk operation, whatever is on the screen. It explains the error in
 // a message box and either has DOS retry the operation or ends the run.
-#include "platform/dos.hpp"
+#include "host/dos.hpp"
 #include "ui/screen.hpp"
 
 namespace fi::driver {
@@ -21,6 +21,6 @@ CriticalErrorEntry CriticalErrorFor(int code);
 
 // Shows the box and answers retry, or ends the run through the screen's
 // orderly end (exit code 1). Never answers ignore or fail.
-platform::CriticalAnswer CriticalErrorHandler(ui::Screen& screen, const platform::CriticalError& error);
+host::CriticalAnswer CriticalErrorHandler(ui::Screen& screen, const host::CriticalError& error);
 
 }  // namespace fi::driver

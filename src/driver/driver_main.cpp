@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "console/key_script.hpp"
+#include "dos/program_end.hpp"
 #include "driver/command_line.hpp"
 #include "driver/installer.hpp"
-#include "platform/host_dos.hpp"
-#include "platform/key_script.hpp"
-#include "platform/program_end.hpp"
+#include "host/host_dos.hpp"
 #include "unattended/answers.hpp"
 #include "unattended/commands.hpp"
 #include "unattended/install_log.hpp"
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  platform::ConsoleOptions consoleOptions;
+  console::ConsoleOptions consoleOptions;
   consoleOptions.headless = options.headless;
   consoleOptions.noDelay = options.noDelay;
   consoleOptions.snapshotPath = options.snapshots;
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
       if (!contents) return Usage("--keys-file " + source.text + ": " + why);
       text = std::move(*contents);
     }
-    const platform::KeyScript keys = platform::ParseKeyScript(text);
+    const console::KeyScript keys = console::ParseKeyScript(text);
     if (!keys.ok()) {
       return Usage((source.fromFile ? "key script " + source.text : std::string("key script")) +
                    ", character " + std::to_string(keys.position) + ": " + keys.error);
@@ -80,21 +80,21 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   const auto here = std::filesystem::current_path(ec);
-  auto setup = platform::BuildDefaultDriveConfig(
-      options.drives, here, platform::DefaultDriveC([](const char* name) -> std::optional<std::string> {
+  auto setup = host::BuildDefaultDriveConfig(
+      options.drives, here, host::DefaultDriveC([](const char* name) -> std::optional<std::string> {
         const char* v = std::getenv(name);
         return v ? std::optional<std::string>(v) : std::nullopt;
       }));
   // Before any screen: a mistyped path or a file that is no disk image would
   // otherwise be a drive without a disk, whose box only Ctrl-C leaves.
-  if (const auto wrong = platform::CheckDriveMedia(setup.map)) return Usage(*wrong);
+  if (const auto wrong = host::CheckDriveMedia(setup.map)) return Usage(*wrong);
   if (options.uninstall)
     return unattended::UninstallCommand(setup.map, *options.uninstall, options.dryRun, std::cout, std::cerr);
-  platform::HostDosConfig config = platform::MakeHostDosConfig(std::move(setup));
+  host::HostDosConfig config = host::MakeHostDosConfig(std::move(setup));
   config.faults = options.faults;
   if (options.pspSegment) config.pspSegment = *options.pspSegment;
 
-  platform::HostDos dos(std::move(config));
+  host::HostDos dos(std::move(config));
   script::Answers answers;
   try {
     if (options.listOptions) return unattended::ListOptionsCommand(dos, options.json, std::cout, std::cerr);
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     if (!logFile) return Usage("--log " + options.log + ": cannot be written");
   }
   consoleOptions.answered = answers.active;
-  std::unique_ptr<platform::Backend> backend = platform::MakeBackend(consoleOptions, std::cerr);
+  std::unique_ptr<console::Backend> backend = console::MakeBackend(consoleOptions, std::cerr);
   if (!backend) return kExitError;
 
   // Every installation keeps its manifest; the log is asked for.
@@ -128,11 +128,11 @@ int main(int argc, char** argv) {
   unattended::RunOutcome outcome;
   outcome.answered = answers.active;
   {
-    platform::Console console(*backend);
+    console::Console console(*backend);
     std::optional<unattended::InstallLog> log;
     if (logFile.is_open()) {
       log.emplace(logFile, [&console] { return console.InLine(); });
-      recorder.SetTell([&log](std::string_view what, const platform::DosPlace& place, std::uint64_t size) {
+      recorder.SetTell([&log](std::string_view what, const host::DosPlace& place, std::uint64_t size) {
         log->Deed(what, place, size);
       });
     }

@@ -6,25 +6,25 @@
 #include "dialogs/checks.hpp"
 #include "dialogs/configuration.hpp"
 #include "dos/cp437.hpp"
+#include "dos/program_end.hpp"
 #include "driver/critical_error.hpp"
-#include "platform/drive_calls.hpp"
-#include "platform/program_end.hpp"
+#include "host/drive_calls.hpp"
 #include "ui/message_box.hpp"
 
 namespace fi::driver {
 
 using namespace fi::literals;
 
-Installer::Installer(platform::Dos& dos, platform::Console& console, bool noDelay,
+Installer::Installer(host::Dos& dos, console::Console& console, bool noDelay,
                      std::vector<std::string> dosWords)
     : dos_(dos), console_(console), screen_(console, *this, noDelay), dosWords_(std::move(dosWords)) {}
 
 void Installer::CleanUp() {
-  console_.Window(1, 1, platform::kColumns, platform::kRows);
+  console_.Window(1, 1, console::kColumns, console::kRows);
   console_.TextColor(ui::kWhite);
   console_.TextBackground(ui::kBlack);
   console_.ClrScr();
-  screen_.FillArea(0, 0, 79, 24, platform::MakeCell(' ', 0x07));
+  screen_.FillArea(0, 0, 79, 24, console::MakeCell(' ', 0x07));
   if (state_.scriptLoaded) {
     state_.script = script::Script{};
     state_.scriptLoaded = false;
@@ -47,7 +47,7 @@ void Installer::End(int exitCode) {
 void Installer::StartUp() {
   console_.TextMode();
   savedHandler_ = dos_.SetCriticalErrorHandler(
-      [this](const platform::CriticalError& error) { return CriticalErrorHandler(screen_, error); });
+      [this](const host::CriticalError& error) { return CriticalErrorHandler(screen_, error); });
   handlerInstalled_ = true;
 
   auto& figures = state_.figures;
@@ -74,7 +74,7 @@ void Installer::StartUp() {
   actions::CountDrives(context);
   state_.selection.fill(0);
   state_.sourceDrive = static_cast<char>('A' + dos_.CurrentDrive());
-  state_.sourcePath = platform::CurrentDir(dos_, state_.sourceDrive);
+  state_.sourcePath = host::CurrentDir(dos_, state_.sourceDrive);
   state_.targetDrive = 'C';
   state_.targetPath = "\\" + state_.script.defaultDirName;
   state_.firstPathDialog = true;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
+#include "console/console.hpp"
+#include "host/dos.hpp"
 #include "script/run_state.hpp"
 #include "ui/screen.hpp"
 #include "unpack/pak_reader.hpp"
@@ -18,7 +18,7 @@ namespace fi::driver {
 
 class Installer final : public ui::Shutdown {
  public:
-  Installer(platform::Dos& dos, platform::Console& console, bool noDelay, std::vector<std::string> dosWords);
+  Installer(host::Dos& dos, console::Console& console, bool noDelay, std::vector<std::string> dosWords);
 
   // Start-up, configuration, installation; never returns: every end goes
   // through End (or EndProgram for Ctrl-Break).
@@ -43,13 +43,13 @@ class Installer final : public ui::Shutdown {
   void StartUp();
   void ShowInformationBox();
 
-  platform::Dos& dos_;
-  platform::Console& console_;
+  host::Dos& dos_;
+  console::Console& console_;
   ui::Screen screen_;
   std::vector<std::string> dosWords_;
   script::RunState state_;
   std::optional<unpack::IoBuffers> ioBuffers_;
-  platform::CriticalErrorHandler savedHandler_;
+  host::CriticalErrorHandler savedHandler_;
   bool handlerInstalled_ = false;
   std::function<void(const script::RunState&)> onInstallation_;
 };

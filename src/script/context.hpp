@@ -4,7 +4,7 @@
 // them.
 #include "script/run_state.hpp"
 
-namespace fi::platform {
+namespace fi::host {
 class Dos;
 }
 namespace fi::ui {
@@ -17,7 +17,7 @@ struct IoBuffers;
 namespace fi::script {
 
 struct Context {
-  platform::Dos& dos;
+  host::Dos& dos;
   ui::Screen& screen;
   RunState& run;
   // The two extraction buffers taken at start-up by AllocateIoBuffers and

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/dos.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
+#include "host/dos.hpp"
 
 namespace fi::script {
 
@@ -78,8 +78,8 @@ std::size_t HeapLeftBy(const Script& script) {
   return used >= kHeapSize ? 0 : kHeapSize - used;
 }
 
-std::optional<Script> LoadScript(platform::Dos& dos) {
-  const auto opened = dos.Open("INSTALL.CFG", platform::OpenMode::kRead);
+std::optional<Script> LoadScript(host::Dos& dos) {
+  const auto opened = dos.Open("INSTALL.CFG", host::OpenMode::kRead);
   if (!opened.ok()) return std::nullopt;
   const std::uint16_t handle = opened.value;
 

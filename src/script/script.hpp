@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fi::platform {
+namespace fi::host {
 class Dos;
 }
 
@@ -75,7 +75,7 @@ Script ParseScript(std::string_view bytes);
 // it cannot be opened. A read error, and script lines that exhaust the heap
 // (kHeapSize), end the program with a run-time error report and its number
 // as exit code, as the DOS program did, without clean-up.
-std::optional<Script> LoadScript(platform::Dos& dos);
+std::optional<Script> LoadScript(host::Dos& dos);
 
 // The heap the script leaves: kHeapSize less each line and its node.
 std::size_t HeapLeftBy(const Script& script);

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos.hpp"
-#include "platform/host_dos.hpp"
-#include "platform/program_end.hpp"
-#include "platform/test_support.hpp"
+#include "dos/program_end.hpp"
+#include "dos/test_support.hpp"
+#include "host/dos.hpp"
+#include "host/host_dos.hpp"
 
 using fi::script::FindSection;
 using fi::script::IsSectionTerminator;
@@ -96,23 +96,22 @@ TEST(SectionBody, EndsAtTheTerminatorOrTheScript) {
 
 // Only the open, read and close of a file are served; a read error after a
 // successful open cannot be produced on a real host folder.
-class FileDos : public fi::platform::Dos {
+class FileDos : public fi::host::Dos {
  public:
   explicit FileDos(std::string content, std::uint16_t openError = 0, std::uint16_t readError = 0)
       : content_(std::move(content)), openError_(openError), readError_(readError) {}
 
   std::string openedName;
-  fi::platform::OpenMode openedMode = fi::platform::OpenMode::kReadWrite;
+  fi::host::OpenMode openedMode = fi::host::OpenMode::kReadWrite;
   int closes = 0;
 
-  fi::platform::DosResult<std::uint16_t> Open(const std::string& path, fi::platform::OpenMode mode) override {
+  fi::host::DosResult<std::uint16_t> Open(const std::string& path, fi::host::OpenMode mode) override {
     openedName = path;
     openedMode = mode;
     if (openError_ != 0) return {0, openError_};
     return {5, 0};
   }
-  fi::platform::DosResult<std::uint32_t> Read(std::uint16_t handle, void* buffer,
-                                              std::uint32_t count) override {
+  fi::host::DosResult<std::uint32_t> Read(std::uint16_t handle, void* buffer, std::uint32_t count) override {
     EXPECT_EQ(handle, 5);
     if (readError_ != 0 && pos_ > 0) return {0, readError_};
     const std::size_t n = std::min<std::size_t>({count, content_.size() - pos_, 3000});
@@ -127,28 +126,27 @@ class FileDos : public fi::platform::Dos {
 
   std::uint8_t CurrentDrive() override { return 0; }
   void SelectDrive(std::uint8_t) override {}
-  fi::platform::DosResult<std::string> CurrentDirectory(std::uint8_t) override { return {}; }
+  fi::host::DosResult<std::string> CurrentDirectory(std::uint8_t) override { return {}; }
   std::uint16_t ChangeDirectory(const std::string&) override { return 0; }
   std::uint16_t MakeDirectory(const std::string&) override { return 0; }
   std::uint16_t DeleteFile(const std::string&) override { return 0; }
-  fi::platform::DiskFree FreeSpace(std::uint8_t) override { return {}; }
-  std::uint16_t FindFirst(const std::string&, std::uint8_t, fi::platform::FindData&) override { return 18; }
-  std::uint16_t FindNext(fi::platform::FindData&) override { return 18; }
-  fi::platform::DosResult<std::uint16_t> Create(const std::string&, std::uint8_t) override {
+  fi::host::DiskFree FreeSpace(std::uint8_t) override { return {}; }
+  std::uint16_t FindFirst(const std::string&, std::uint8_t, fi::host::FindData&) override { return 18; }
+  std::uint16_t FindNext(fi::host::FindData&) override { return 18; }
+  fi::host::DosResult<std::uint16_t> Create(const std::string&, std::uint8_t) override {
     ADD_FAILURE() << "INSTALL.CFG is only ever read";
     return {0, 5};
   }
-  fi::platform::DosResult<std::uint32_t> Write(std::uint16_t, const void*, std::uint32_t) override {
+  fi::host::DosResult<std::uint32_t> Write(std::uint16_t, const void*, std::uint32_t) override {
     ADD_FAILURE() << "INSTALL.CFG is only ever read";
     return {0, 5};
   }
-  fi::platform::DosResult<std::uint32_t> Seek(std::uint16_t, std::int32_t,
-                                              fi::platform::SeekOrigin) override {
+  fi::host::DosResult<std::uint32_t> Seek(std::uint16_t, std::int32_t, fi::host::SeekOrigin) override {
     return {};
   }
   std::uint16_t SetFileDateTime(std::uint16_t, std::uint16_t, std::uint16_t) override { return 0; }
-  fi::platform::DosResult<std::uint32_t> GetFileDateTime(std::uint16_t) override { return {}; }
-  fi::platform::DosResult<std::uint16_t> AllocateMemory(std::uint16_t) override { return {0, 8}; }
+  fi::host::DosResult<std::uint32_t> GetFileDateTime(std::uint16_t) override { return {}; }
+  fi::host::DosResult<std::uint16_t> AllocateMemory(std::uint16_t) override { return {0, 8}; }
   std::uint16_t FreeMemory(std::uint16_t) override { return 0; }
   std::uint8_t* MemoryAt(std::uint16_t) override { return nullptr; }
   std::uint16_t PspSegment() override { return 0; }
@@ -156,7 +154,7 @@ class FileDos : public fi::platform::Dos {
   std::string Environment(const std::string&) override { return {}; }
   std::uint16_t Execute(const std::string&, const std::string&) override { return 2; }
   std::uint16_t ExitWord() override { return 0; }
-  fi::platform::CriticalErrorHandler SetCriticalErrorHandler(fi::platform::CriticalErrorHandler) override {
+  fi::host::CriticalErrorHandler SetCriticalErrorHandler(fi::host::CriticalErrorHandler) override {
     return {};
   }
 
@@ -174,7 +172,7 @@ TEST(LoadScript, ReadsTheWholeFileInPiecesAndClosesIt) {
   const auto script = LoadScript(dos);
   ASSERT_TRUE(script.has_value());
   EXPECT_EQ(dos.openedName, "INSTALL.CFG");
-  EXPECT_EQ(dos.openedMode, fi::platform::OpenMode::kRead);
+  EXPECT_EQ(dos.openedMode, fi::host::OpenMode::kRead);
   EXPECT_EQ(dos.closes, 1);
   ASSERT_EQ(script->lines.size(), 400u);
   EXPECT_EQ(script->lines[399], "LINE 399");
@@ -192,18 +190,18 @@ TEST(LoadScript, NotOpenedGivesNothing) {
 // current directory of the current drive, whatever case the host name has.
 TEST(LoadScript, FromTheCurrentDosDirectory) {
   namespace fs = std::filesystem;
-  const fs::path root = fi::platform::testing::MakeTempFolder("scriptui_load");
+  const fs::path root = fi::dos::testing::MakeTempFolder("scriptui_load");
   fs::create_directories(root / "game");
   {
     std::ofstream out(root / "game" / "install.cfg", std::ios::binary);
     out << "Das Spiel\r\nSPIEL\r\nGR:\r\nVGA\r\n\xF8\r\n\x1A"
            "garbage";
   }
-  fi::platform::HostDosConfig config;
+  fi::host::HostDosConfig config;
   config.drives.Add(0, root);
   config.currentDrive = 0;
   config.currentDirectories[0] = {"GAME"};
-  fi::platform::HostDos dos(config);
+  fi::host::HostDos dos(config);
   const auto script = LoadScript(dos);
   ASSERT_TRUE(script.has_value());
   EXPECT_EQ(script->productTitle, "Das Spiel");

@@ -14,10 +14,10 @@
 #include "dos/dates.hpp"
 #include "dos/host_names.hpp"
 #include "dos/names.hpp"
-#include "platform/folder_medium.hpp"
+#include "host/disk_media.hpp"
+#include "host/folder_medium.hpp"
 #include "tools/archive_probe.hpp"
 #include "tools/commands.hpp"
-#include "tools/disk_media.hpp"
 #include "tools/member_walk.hpp"
 #include "tools/method_names.hpp"
 #include "tools/progress_line.hpp"
@@ -58,20 +58,20 @@ std::optional<OpenedArchive> OpenDiskArchive(const PakOptions& o, std::ostream& 
     err << "floppy-pak: an archive is read from one --disk, not " << o.disks.size() << "\n";
     return std::nullopt;
   }
-  const OpenedDisk disk = OpenDisk(o.disks[0]);
+  const host::OpenedDisk disk = host::OpenDisk(o.disks[0]);
   if (!disk.medium) {
     Error(err, o.disks[0]) << disk.error << "\n";
     return std::nullopt;
   }
-  const auto path = DiskPathOf(cp437::FromUtf8(o.operands[0]));
+  const auto path = host::DiskPathOf(cp437::FromUtf8(o.operands[0]));
   if (!path) {
     Error(err, ArchiveLabel(o)) << "no DOS path of a file on the disk\n";
     return std::nullopt;
   }
   OpenedArchive opened;
   opened.onDisk = std::make_shared<std::vector<std::uint8_t>>();
-  if (const auto status = ReadDiskFile(*disk.medium, *path, *opened.onDisk); !status.ok()) {
-    Error(err, ArchiveLabel(o)) << DiskErrorText(status) << "\n";
+  if (const auto status = host::ReadDiskFile(*disk.medium, *path, *opened.onDisk); !status.ok()) {
+    Error(err, ArchiveLabel(o)) << host::DiskErrorText(status) << "\n";
     return std::nullopt;
   }
   opened.input = std::make_unique<unpack::MemoryArchiveInput>(*opened.onDisk);
@@ -234,14 +234,14 @@ class TargetFolder {
   explicit TargetFolder(fs::path folder) : shown_(std::move(folder)), medium_(shown_) {
     present_ = medium_.Present().ok();
   }
-  using Place = platform::FolderMedium::Place;
-  using Standing = platform::FolderMedium::Standing;
+  using Place = host::FolderMedium::Place;
+  using Standing = host::FolderMedium::Standing;
 
   // Where a member whose name passed NameRefusal goes; error 3 when a folder
   // on its way is not there for DOS.
-  platform::MediumResult<Place> PlaceOf(const std::string& member) {
-    if (!present_) return {{}, platform::MediumStatus::Critical(platform::kCriticalNotReady)};
-    return medium_.PlaceOf(*DiskPathOf(member));
+  host::MediumResult<Place> PlaceOf(const std::string& member) {
+    if (!present_) return {{}, host::MediumStatus::Critical(host::kCriticalNotReady)};
+    return medium_.PlaceOf(*host::DiskPathOf(member));
   }
   // The host file a member would replace, if anything stands there.
   std::optional<std::string> Existing(const std::string& member) {
@@ -252,22 +252,22 @@ class TargetFolder {
   }
   // The member's host path below the folder, as its place spells it.
   [[nodiscard]] std::string HostPath(const std::string& member) {
-    return medium_.HostPath(*DiskPathOf(member)).lexically_relative(medium_.folder()).string();
+    return medium_.HostPath(*host::DiskPathOf(member)).lexically_relative(medium_.folder()).string();
   }
   // The host path as messages show it: below the folder as it was given.
   [[nodiscard]] std::string ShownPath(const std::string& member) {
     return (shown_ / HostPath(member)).string();
   }
-  platform::MediumResult<std::unique_ptr<platform::FolderMedium::StagedFile>> Stage(const std::string& member,
-                                                                                    int& hostError) {
-    return medium_.Stage(*DiskPathOf(member), &hostError);
+  host::MediumResult<std::unique_ptr<host::FolderMedium::StagedFile>> Stage(const std::string& member,
+                                                                            int& hostError) {
+    return medium_.Stage(*host::DiskPathOf(member), &hostError);
   }
 
   // Why the installer stops at a member's name, if it does ("Datei Fehler"):
   // a name that leads out of its folder, a part DOS refuses, a device's name.
   static std::optional<std::string> NameRefusal(const std::string& name) {
     std::string why;
-    const auto path = DiskPathOf(name);
+    const auto path = host::DiskPathOf(name);
     if (unpack::LeavesCurrentDirectory(name)) {
       why = "its name leads out of the target folder";
     } else if (!path) {
@@ -284,7 +284,7 @@ class TargetFolder {
 
  private:
   fs::path shown_;
-  platform::FolderMedium medium_;
+  host::FolderMedium medium_;
   bool present_ = false;
 };
 
@@ -310,7 +310,7 @@ class ExtractFiles final : public unpack::OutputFiles {
 
 class ExtractFiles::File final : public unpack::OutputFile {
  public:
-  File(ExtractFiles& owner, std::unique_ptr<platform::FolderMedium::StagedFile> file)
+  File(ExtractFiles& owner, std::unique_ptr<host::FolderMedium::StagedFile> file)
       : owner_(owner), file_(std::move(file)) {}
   ~File() override { File::Close(); }
   File(const File&) = delete;
@@ -342,7 +342,7 @@ class ExtractFiles::File final : public unpack::OutputFile {
 
  private:
   ExtractFiles& owner_;
-  std::unique_ptr<platform::FolderMedium::StagedFile> file_;
+  std::unique_ptr<host::FolderMedium::StagedFile> file_;
   std::uint64_t written_ = 0;
   bool closed_ = false;
 };
@@ -363,7 +363,7 @@ std::unique_ptr<unpack::OutputFile> ExtractFiles::Create(const std::string& stor
   int error = 0;
   auto staged = folder_.Stage(storedName, error);
   if (!staged.ok()) {
-    hostError_ = error != 0 ? std::strerror(error) : DiskErrorText(staged.status);
+    hostError_ = error != 0 ? std::strerror(error) : host::DiskErrorText(staged.status);
     return nullptr;
   }
   return std::make_unique<File>(*this, std::move(staged.value));
@@ -533,7 +533,7 @@ int ExtractCommand(const PakOptions& o, PakIo io) {
       continue;
     }
     auto refusal = TargetFolder::NameRefusal(h.name);
-    if (!refusal && target.PlaceOf(h.name).status.error == platform::kPathNotFound) {
+    if (!refusal && target.PlaceOf(h.name).status.error == host::kPathNotFound) {
       refusal =
           "no folder " + Shown(FolderOf(h.name)) +
           " to put it in (a symbolic link is none to DOS); the installer stops at it with \"Datei Fehler\"";

@@ -12,12 +12,12 @@
 #include <ostream>
 #include <system_error>
 
-#include "platform/dos_names.hpp"
-#include "tools/check_script.hpp"
+#include "check/check_script.hpp"
+#include "check/script_encoding.hpp"
+#include "dos/paths.hpp"
+#include "host/disk_media.hpp"
 #include "tools/commands.hpp"
-#include "tools/disk_media.hpp"
 #include "tools/replacing_file.hpp"
-#include "tools/script_encoding.hpp"
 
 namespace fi::tools {
 
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 std::optional<fs::path> FindInstallCfg(const fs::path& folder) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (platform::DosNameOfHostName(entry.path().filename().string()) == "INSTALL.CFG") return entry.path();
+    if (dos::DosNameOfHostName(entry.path().filename().string()) == "INSTALL.CFG") return entry.path();
   }
   return std::nullopt;
 }
@@ -44,14 +44,14 @@ constexpr std::size_t kMaxScriptBytes = 16 << 20;
 // jail (a directory, a FIFO, a device or a link of that name is not there)
 // or off the image, whole: what follows a Ctrl-Z is the checker's to see.
 // nullopt, with the reason, when there is none to read.
-std::optional<std::string> ReadInstallCfg(platform::Medium& disk, std::string& why) {
+std::optional<std::string> ReadInstallCfg(host::Medium& disk, std::string& why) {
   if (const auto present = disk.Present(); !present.ok()) {
-    why = DiskErrorText(present);
+    why = host::DiskErrorText(present);
     return std::nullopt;
   }
-  auto file = disk.Open({"INSTALL.CFG"}, platform::OpenMode::kRead);
+  auto file = disk.Open({"INSTALL.CFG"}, host::OpenMode::kRead);
   if (!file.ok()) {
-    why = file.status.critical ? "INSTALL.CFG: " + DiskErrorText(file.status) : "no INSTALL.CFG";
+    why = file.status.critical ? "INSTALL.CFG: " + host::DiskErrorText(file.status) : "no INSTALL.CFG";
     return std::nullopt;
   }
   std::string bytes;
@@ -59,7 +59,7 @@ std::optional<std::string> ReadInstallCfg(platform::Medium& disk, std::string& w
   for (;;) {
     const auto got = file.value->ReadAt(bytes.size(), block);
     if (!got.ok()) {
-      why = "INSTALL.CFG cannot be read: " + DiskErrorText(got.status);
+      why = "INSTALL.CFG cannot be read: " + host::DiskErrorText(got.status);
       return std::nullopt;
     }
     bytes.append(reinterpret_cast<const char*>(block.data()), got.value);
@@ -115,7 +115,7 @@ int WriteConverted(const std::string& out, const std::string& bytes, PakIo io) {
   return kPakOk;
 }
 
-std::string NoteText(const std::string& path, const TextNote& note, const char* kind) {
+std::string NoteText(const std::string& path, const check::TextNote& note, const char* kind) {
   return path + ":" + std::to_string(note.line) + ":" + std::to_string(note.column) + ": " + kind + ": " +
          note.text;
 }
@@ -127,17 +127,17 @@ int CheckScriptCommand(const PakOptions& pak, PakIo io) {
   // --disk ones follow: folders or floppy images, read as the installer
   // reads its drives.
   const std::string home = pak.operands.empty() ? std::string(".") : pak.operands.front();
-  CheckOptions options;
+  check::CheckOptions options;
   options.key = pak.key;
   std::ostream& out = io.out;
   std::ostream& err = io.err;
 
   for (const std::string& disk : pak.disks) {
-    if (const OpenedDisk opened = OpenDisk(disk); !opened.medium) {
+    if (const host::OpenedDisk opened = host::OpenDisk(disk); !opened.medium) {
       return err << "floppy-pak: " << disk << ": " << opened.error << "\n", kPakFailed;
     }
   }
-  const OpenedDisk opened = OpenDisk(home);
+  const host::OpenedDisk opened = host::OpenDisk(home);
   if (!opened.medium) return err << "floppy-pak: " << home << ": " << opened.error << "\n", kPakFailed;
   std::string why;
   const auto bytes = ReadInstallCfg(*opened.medium, why);
@@ -166,10 +166,10 @@ int CheckScriptCommand(const PakOptions& pak, PakIo io) {
 
   std::size_t errors = 0;
   std::size_t warnings = 0;
-  for (Finding finding : CheckScript(*bytes, options)) {
-    if (pak.strict) finding.severity = Finding::Severity::kError;
-    out << FormatFinding(path, finding) << "\n";
-    ++(finding.severity == Finding::Severity::kError ? errors : warnings);
+  for (check::Finding finding : check::CheckScript(*bytes, options)) {
+    if (pak.strict) finding.severity = check::Finding::Severity::kError;
+    out << check::FormatFinding(path, finding) << "\n";
+    ++(finding.severity == check::Finding::Severity::kError ? errors : warnings);
   }
   if (!pak.quiet || errors + warnings != 0) {
     out << path << ": " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
@@ -184,9 +184,9 @@ int EncodeScriptCommand(const PakOptions& pak, PakIo io) {
   std::string why;
   const auto text = ReadRegularFile(in, why);
   if (!text) return io.err << "floppy-pak: " << in << ": " << why << "\n", kPakFailed;
-  const EncodedScript encoded = EncodeScript(*text);
+  const check::EncodedScript encoded = check::EncodeScript(*text);
   if (!encoded.errors.empty()) {
-    for (const TextNote& e : encoded.errors) io.err << NoteText(in, e, "error") << "\n";
+    for (const check::TextNote& e : encoded.errors) io.err << NoteText(in, e, "error") << "\n";
     io.err << "floppy-pak: " << in << ": nothing written\n";
     return kPakFailed;
   }
@@ -200,13 +200,13 @@ int DecodeScriptCommand(const PakOptions& pak, PakIo io) {
   if (!bytes) return io.err << "floppy-pak: " << in << ": " << why << "\n", kPakFailed;
   // The author's source given as IN by mistake would come out garbled over
   // the script it was meant to become.
-  if (IsUtf8Text(*bytes)) {
+  if (check::IsUtf8Text(*bytes)) {
     io.err << "floppy-pak: " << in
            << ": is UTF-8 already (encode-script makes code page 437 of it): nothing written\n";
     return kPakFailed;
   }
-  const DecodedScript decoded = DecodeScript(*bytes);
-  for (const TextNote& n : decoded.notes) io.err << NoteText(in, n, "warning") << "\n";
+  const check::DecodedScript decoded = check::DecodeScript(*bytes);
+  for (const check::TextNote& n : decoded.notes) io.err << NoteText(in, n, "warning") << "\n";
   return WriteConverted(pak.operands[1], decoded.utf8, io);
 }
 

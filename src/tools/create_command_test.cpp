@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/test_support.hpp"
+#include "dos/test_support.hpp"
 #include "tools/pak_commands.hpp"
 #include "unpack/pak_key.hpp"
 
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 class CreateCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = platform::testing::MakeTempFolder("create"); }
+  void SetUp() override { dir_ = dos::testing::MakeTempFolder("create"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string Put(const std::string& name, const std::string& content) {

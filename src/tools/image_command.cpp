@@ -13,9 +13,9 @@
 
 #include "dos/dates.hpp"
 #include "dos/names.hpp"
+#include "dos/paths.hpp"
 #include "fat/image_file.hpp"
 #include "fat/image_writer.hpp"
-#include "platform/dos_names.hpp"
 #include "tools/commands.hpp"
 #include "tools/replacing_file.hpp"
 
@@ -48,7 +48,7 @@ class Collector {
       const std::string hostName = entry.path().filename().string();
       if (hostName.starts_with(".")) continue;
       const auto status = entry.symlink_status(ec);
-      const auto name = platform::DosNameOfHostName(hostName);
+      const auto name = dos::DosNameOfHostName(hostName);
       if (fs::is_symlink(status)) {
         refused_.push_back(entry.path().string() + ": a symbolic link");
       } else if (!fs::is_regular_file(status) && !fs::is_directory(status)) {

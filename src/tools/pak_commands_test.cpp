@@ -9,7 +9,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/test_support.hpp"
+#include "dos/test_support.hpp"
 #include "tools/progress_line.hpp"
 #include "unpack/test_support.hpp"
 
@@ -27,7 +27,7 @@ using unpack::testing::ToBytes;
 class FloppyPak : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = platform::testing::MakeTempFolder("floppy_pak_");
+    dir_ = dos::testing::MakeTempFolder("floppy_pak_");
     fs::create_directories(dir_ / "out");
   }
   void TearDown() override { fs::remove_all(dir_); }

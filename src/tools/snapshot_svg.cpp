@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "console/palette.hpp"
 #include "dos/cp437.hpp"
-#include "platform/palette.hpp"
 
 namespace fi::tools {
 
@@ -11,7 +11,7 @@ namespace {
 
 std::string Colour(int colour) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%06X", platform::kTextPalette[static_cast<std::size_t>(colour & 15)]);
+  std::snprintf(text, sizeof text, "#%06X", console::kTextPalette[static_cast<std::size_t>(colour & 15)]);
   return text;
 }
 
@@ -30,9 +30,9 @@ std::string Escape(char32_t cp) {
 
 }  // namespace
 
-std::string SnapshotSvg(const platform::Snapshot& s) {
-  using platform::kColumns;
-  using platform::kRows;
+std::string SnapshotSvg(const console::Snapshot& s) {
+  using console::kColumns;
+  using console::kRows;
   const int width = kColumns * kSvgCellWidth;
   const int height = kRows * kSvgCellHeight;
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +

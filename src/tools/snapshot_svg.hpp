@@ -3,13 +3,13 @@
 // text screen, for the README.
 #include <string>
 
-#include "platform/snapshot.hpp"
+#include "console/snapshot.hpp"
 
 namespace fi::tools {
 
 inline constexpr int kSvgCellWidth = 9;
 inline constexpr int kSvgCellHeight = 16;
 
-std::string SnapshotSvg(const platform::Snapshot& snapshot);
+std::string SnapshotSvg(const console::Snapshot& snapshot);
 
 }  // namespace fi::tools

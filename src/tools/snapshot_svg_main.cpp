@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/snapshot.hpp"
+#include "console/snapshot.hpp"
 #include "tools/snapshot_svg.hpp"
 
 int main(int argc, char** argv) {
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: snapshot-svg SNAPSHOTS N OUT.svg\n";
     return 64;
   }
-  const auto parsed = fi::platform::ReadSnapshotFile(argv[1]);
+  const auto parsed = fi::console::ReadSnapshotFile(argv[1]);
   if (!parsed.ok() || parsed.snapshots.empty()) {
     std::cerr << "snapshot-svg: cannot read " << argv[1] << ": " << parsed.error << "\n";
     return 1;

@@ -10,14 +10,14 @@
 namespace fi::tools {
 namespace {
 
-using platform::kColumns;
-using platform::kRows;
+using console::kColumns;
+using console::kRows;
 
 // A snapshot whose every cell holds a glyph: the double frame of the main
 // window around a fill of letters, so the first and last columns and rows
 // all have something to draw.
-platform::Snapshot FullScreen() {
-  platform::Page page{};
+console::Snapshot FullScreen() {
+  console::Page page{};
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
       const bool left = col == 0, right = col == kColumns - 1, top = row == 0, bottom = row == kRows - 1;
@@ -28,10 +28,10 @@ platform::Snapshot FullScreen() {
       if (top && right) ch = 0xBB;
       if (bottom && left) ch = 0xC8;
       if (bottom && right) ch = 0xBC;
-      page[platform::CellIndex(col, row)] = platform::MakeCell(ch, 0x1F);
+      page[console::CellIndex(col, row)] = console::MakeCell(ch, 0x1F);
     }
   }
-  const auto parsed = platform::ParseSnapshots(platform::RenderSnapshot(page, {0, 0}, 1, "key"));
+  const auto parsed = console::ParseSnapshots(console::RenderSnapshot(page, {0, 0}, 1, "key"));
   EXPECT_TRUE(parsed.ok()) << parsed.error;
   return parsed.snapshots.at(0);
 }
@@ -85,11 +85,11 @@ TEST(SnapshotSvg, EveryGlyphIsDrawnInsideItsCellAndTheViewBox) {
 }
 
 TEST(SnapshotSvg, ColoursAndTextThatXmlReserves) {
-  platform::Page page{};
-  page.fill(platform::MakeCell(' ', 0x07));
-  page[0] = platform::MakeCell('<', 0x4E);  // yellow on red
-  page[1] = platform::MakeCell('&', 0x4E);
-  const auto parsed = platform::ParseSnapshots(platform::RenderSnapshot(page, {0, 0}, 1, "key"));
+  console::Page page{};
+  page.fill(console::MakeCell(' ', 0x07));
+  page[0] = console::MakeCell('<', 0x4E);  // yellow on red
+  page[1] = console::MakeCell('&', 0x4E);
+  const auto parsed = console::ParseSnapshots(console::RenderSnapshot(page, {0, 0}, 1, "key"));
   ASSERT_TRUE(parsed.ok());
   const std::string svg = SnapshotSvg(parsed.snapshots[0]);
   EXPECT_NE(svg.find(R"(<rect x="0" y="0" width="18" height="16" fill="#AA0000"/>)"), std::string::npos)

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "dos/cp437.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
 
 namespace fi::ui {
 
 namespace {
 
 using namespace fi::literals;
-using platform::kColumns;
-using platform::kRows;
-using platform::MakeCell;
+using console::kColumns;
+using console::kRows;
+using console::MakeCell;
 
 constexpr std::size_t kLabelWidth = 8;
 // Eleven cells per button (label, shadow, gap) fit 70 columns six times.
@@ -42,13 +42,13 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 int MessageBoxAt(Screen& screen, std::string_view text, std::string_view buttons, int defaultButton, int left,
                  int top, int background) {
   screen.NoteMessage(text);
-  platform::Console& console = screen.console();
+  console::Console& console = screen.console();
   const std::uint8_t savedAttribute = console.TextAttribute();
-  const platform::TextWindow savedWindow = console.Window();
+  const console::TextWindow savedWindow = console.Window();
   const int savedX = console.WhereX();
   const int savedY = console.WhereY();
   console.Window(1, 1, kColumns, kRows);
-  std::array<platform::Cell, kColumns> statusLine{};
+  std::array<console::Cell, kColumns> statusLine{};
   for (int column = 0; column < kColumns; ++column) {
     statusLine[static_cast<std::size_t>(column)] = console.video().at(column, Screen::kStatusRow);
   }
@@ -101,13 +101,13 @@ int MessageBoxAt(Screen& screen, std::string_view text, std::string_view buttons
     console.GotoXY(1, 1);
     std::uint8_t key = console.ReadKey();
     if (key == 0) key = console.ReadKey();
-    if (key == platform::kCharReturn) break;
+    if (key == console::kCharReturn) break;
     if (b == 0) continue;
     // Scan codes and characters are compared alike, so K and M move the
     // highlight as Left and Right do.
-    if (key == platform::kScanLeft) {
+    if (key == console::kScanLeft) {
       current = current - 1 == 0 ? b : current - 1;
-    } else if (key == platform::kScanRight || key == platform::kCharTab) {
+    } else if (key == console::kScanRight || key == console::kCharTab) {
       current = current + 1 > b ? 1 : current + 1;
     }
   }

@@ -6,11 +6,11 @@
 #include "ui/test_support.hpp"
 
 using namespace fi::literals;
-using fi::platform::CellChar;
-using fi::platform::Console;
-using fi::platform::Key;
-using fi::platform::MakeCell;
-using fi::platform::Page;
+using fi::console::CellChar;
+using fi::console::Console;
+using fi::console::Key;
+using fi::console::MakeCell;
+using fi::console::Page;
 using fi::ui::Screen;
 using namespace fi::ui::testing;
 
@@ -80,7 +80,7 @@ TEST_F(BoxTest, ConfirmCancelLayoutAndAnswers) {
   EXPECT_EQ(TextAt(p, 12, 40, 47), "  NEIN  ");
   EXPECT_EQ(AttrAt(p, 40, 12), kHighlighted);
 
-  Keys({Extended(fi::platform::kScanLeft), Return()});
+  Keys({Extended(fi::console::kScanLeft), Return()});
   try {
     fi::ui::ConfirmCancel(screen);
     ADD_FAILURE() << "JA must end the run";
@@ -92,7 +92,7 @@ TEST_F(BoxTest, ConfirmCancelLayoutAndAnswers) {
 }
 
 TEST_F(BoxTest, AbortBadScriptLayoutAndEnd) {
-  Keys({Extended(fi::platform::kScanRight), Char('\t'), Return()});
+  Keys({Extended(fi::console::kScanRight), Char('\t'), Return()});
   try {
     fi::ui::AbortBadScript(screen);
   } catch (const fi::ProgramEnd& end) {
@@ -109,8 +109,8 @@ TEST_F(BoxTest, AbortBadScriptLayoutAndEnd) {
 }
 
 TEST_F(BoxTest, KeyHandling) {
-  const Key left = Extended(fi::platform::kScanLeft);
-  const Key right = Extended(fi::platform::kScanRight);
+  const Key left = Extended(fi::console::kScanLeft);
+  const Key right = Extended(fi::console::kScanRight);
   struct Case {
     const char* name;
     std::string buttons;
@@ -127,7 +127,7 @@ TEST_F(BoxTest, KeyHandling) {
       {"K wraps", three, {Char('K')}, 1, 3},
       {"Esc, Up, Down, lower-case k and Shift-Tab do nothing",
        three,
-       {Char('\x1B'), Extended(fi::platform::kScanUp), Extended(fi::platform::kScanDown), Char('k'),
+       {Char('\x1B'), Extended(fi::console::kScanUp), Extended(fi::console::kScanDown), Char('k'),
         Extended(0x0F), Char(' ')},
        2,
        2},

@@ -7,11 +7,11 @@
 
 namespace fi::ui {
 
-using platform::CellAttr;
-using platform::CellChar;
-using platform::kColumns;
-using platform::kRows;
-using platform::MakeCell;
+using console::CellAttr;
+using console::CellChar;
+using console::kColumns;
+using console::kRows;
+using console::MakeCell;
 
 namespace {
 
@@ -70,10 +70,10 @@ WindowStyle MessageBoxStyle(int background) {
   return {.background = background, .saveScreen = true, .shadow = true};
 }
 
-Screen::Screen(platform::Console& console, Shutdown& shutdown, bool noDelay)
+Screen::Screen(console::Console& console, Shutdown& shutdown, bool noDelay)
     : console_(console), shutdown_(shutdown), noDelay_(noDelay) {}
 
-void Screen::PutCell(int column, int row, platform::Cell cell) {
+void Screen::PutCell(int column, int row, console::Cell cell) {
   if (OnScreen(column, row)) console_.video().at(column, row) = cell;
 }
 
@@ -87,7 +87,7 @@ void Screen::PutText(int column, int row, std::string_view text, std::uint8_t at
   for (char c : text) PutCell(column++, row, MakeCell(Byte(c), attribute));
 }
 
-void Screen::Fill(int left, int top, int right, int bottom, platform::Cell cell) {
+void Screen::Fill(int left, int top, int right, int bottom, console::Cell cell) {
   // Callers keep to the screen and to ordered corners; whatever does not is
   // clipped, so no fill ever lands outside the 2000 cells.
   const Clipped r = Clip(left, top, right, bottom);
@@ -96,12 +96,12 @@ void Screen::Fill(int left, int top, int right, int bottom, platform::Cell cell)
   }
 }
 
-void Screen::FillArea(int left, int top, int right, int bottom, platform::Cell cell) {
+void Screen::FillArea(int left, int top, int right, int bottom, console::Cell cell) {
   Fill(left, top, right, bottom, cell);
   console_.Refresh();
 }
 
-void Screen::ExplodeArea(int left, int top, int right, int bottom, platform::Cell cell) {
+void Screen::ExplodeArea(int left, int top, int right, int bottom, console::Cell cell) {
   const int h = bottom - top + 1;
   const int w = right - left + 1;
   const int n = (std::min(h, w) + 1) / 2 - 1;
@@ -154,7 +154,7 @@ int Screen::OpenWindow(int left, int top, int right, int bottom, const WindowSty
   };
 
   edgeRow(top, 0);
-  const platform::Cell fill = MakeCell(Byte(chars[4]), interior);
+  const console::Cell fill = MakeCell(Byte(chars[4]), interior);
   for (int row = std::max(top + 1, 0); row <= std::min(bottom - 1, kRows - 1); ++row) {
     PutCell(left, row, frameCell(3));
     for (int column = firstInner; column <= lastInner; ++column) PutCell(column, row, fill);
@@ -195,7 +195,7 @@ int Screen::OpenWindow(int left, int top, int right, int bottom, const WindowSty
   return 1;
 }
 
-platform::VideoMemory::SavedWindow& Screen::SlotWindow(int slot) {
+console::VideoMemory::SavedWindow& Screen::SlotWindow(int slot) {
   if (slot <= kVideoSlots) return console_.video().savedWindows[static_cast<std::size_t>(slot)];
   return spilled_[static_cast<std::size_t>(slot - kVideoSlots - 1)].window;
 }
@@ -225,8 +225,8 @@ void Screen::PopScreen() {
 }
 
 void Screen::OpenPanel(int left, int top, int right, int bottom, const WindowStyle& style) {
-  const platform::TextWindow before = console_.Window();
-  const platform::Cursor cursor = console_.ScreenCursor();
+  const console::TextWindow before = console_.Window();
+  const console::Cursor cursor = console_.ScreenCursor();
   console_.Window(1, 1, kColumns, kRows);
   console_.GotoXY(cursor.column + 1, cursor.row + 1);
   // A panel always lies over a saved screen: ClosePanel takes it back.
@@ -235,7 +235,7 @@ void Screen::OpenPanel(int left, int top, int right, int bottom, const WindowSty
   OpenWindow(left, top, right, bottom, panel);
   // The window of before goes with the screen image into the slot just
   // filled, 0-based, as the hidden page stored it after the image.
-  SlotWindow(depth_) = platform::VideoMemory::SavedWindow{
+  SlotWindow(depth_) = console::VideoMemory::SavedWindow{
       static_cast<std::uint8_t>(before.left - 1), static_cast<std::uint8_t>(before.top - 1),
       static_cast<std::uint8_t>(before.right - 1), static_cast<std::uint8_t>(before.bottom - 1)};
   console_.Window(left + 2, top + 2, right, bottom);
@@ -243,7 +243,7 @@ void Screen::OpenPanel(int left, int top, int right, int bottom, const WindowSty
 
 void Screen::ClosePanel() {
   if (depth_ == 0) return;
-  const platform::VideoMemory::SavedWindow saved = SlotWindow(depth_);
+  const console::VideoMemory::SavedWindow saved = SlotWindow(depth_);
   PopScreen();
   console_.Window(saved.left + 1, saved.top + 1, saved.right + 1, saved.bottom + 1);
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.hpp"
+#include "console/console.hpp"
 #include "ui/shutdown.hpp"
 
 namespace fi::ui {
@@ -72,22 +72,22 @@ WindowStyle MessageBoxStyle(int background);
 class Screen {
  public:
   // Pages 1..7 of video memory hold the saved screens.
-  static constexpr int kVideoSlots = platform::kPages - 1;
+  static constexpr int kVideoSlots = console::kPages - 1;
   static constexpr int kExplodeStepMs = 30;
-  static constexpr int kStatusRow = platform::kRows - 1;
+  static constexpr int kStatusRow = console::kRows - 1;
 
   // noDelay: the opening animation still draws every step but does not
   // pause between them.
-  Screen(platform::Console& console, Shutdown& shutdown, bool noDelay = false);
+  Screen(console::Console& console, Shutdown& shutdown, bool noDelay = false);
 
-  platform::Console& console() { return console_; }
+  console::Console& console() { return console_; }
   Shutdown& shutdown() { return shutdown_; }
   [[nodiscard]] bool noDelay() const { return noDelay_; }
   // Screens currently saved on the stack.
   [[nodiscard]] int SavedScreens() const { return depth_; }
 
-  void FillArea(int left, int top, int right, int bottom, platform::Cell cell);
-  void ExplodeArea(int left, int top, int right, int bottom, platform::Cell cell);
+  void FillArea(int left, int top, int right, int bottom, console::Cell cell);
+  void ExplodeArea(int left, int top, int right, int bottom, console::Cell cell);
   // Draws a framed window and leaves TextAttribute at textColor on
   // background, or at frameColor on background after a title. Always
   // returns 1.
@@ -119,21 +119,21 @@ class Screen {
   // character code); the screen is shown as it stands.
   std::uint8_t ReadKey();
   // The keys that answer the dialog about to read them (an unattended run).
-  void Answer(std::span<const platform::Key> keys) { console_.Answer(keys); }
+  void Answer(std::span<const console::Key> keys) { console_.Answer(keys); }
   // The text of the last message box shown: after the run, what ended it.
   void NoteMessage(std::string_view text) { lastMessage_ = text; }
   [[nodiscard]] const std::string& LastMessage() const { return lastMessage_; }
 
   // Direct cell writes; cells off the screen are left out.
-  void PutCell(int column, int row, platform::Cell cell);
+  void PutCell(int column, int row, console::Cell cell);
   void PutAttribute(int column, int row, std::uint8_t attribute);
   void PutText(int column, int row, std::string_view text, std::uint8_t attribute);
 
  private:
-  void Fill(int left, int top, int right, int bottom, platform::Cell cell);
-  platform::VideoMemory::SavedWindow& SlotWindow(int slot);
+  void Fill(int left, int top, int right, int bottom, console::Cell cell);
+  console::VideoMemory::SavedWindow& SlotWindow(int slot);
 
-  platform::Console& console_;
+  console::Console& console_;
   Shutdown& shutdown_;
   bool noDelay_;
   int depth_ = 0;
@@ -142,8 +142,8 @@ class Screen {
   // wrote past the display memory; here they are kept in memory instead, so
   // that a deep nesting of boxes still comes back screen by screen.
   struct SpilledSlot {
-    platform::Page page{};
-    platform::VideoMemory::SavedWindow window{};
+    console::Page page{};
+    console::VideoMemory::SavedWindow window{};
   };
   std::vector<SpilledSlot> spilled_;
 };

@@ -6,11 +6,11 @@
 #include "ui/test_support.hpp"
 
 using namespace fi::literals;
-using fi::platform::CellAttr;
-using fi::platform::CellChar;
-using fi::platform::Console;
-using fi::platform::MakeCell;
-using fi::platform::Page;
+using fi::console::CellAttr;
+using fi::console::CellChar;
+using fi::console::Console;
+using fi::console::MakeCell;
+using fi::console::Page;
 using fi::ui::FrameStyle;
 using fi::ui::IntText;
 using fi::ui::NumberText;

@@ -9,24 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/program_end.hpp"
+#include "console/console.hpp"
+#include "dos/program_end.hpp"
 #include "ui/shutdown.hpp"
 
 namespace fi::ui::testing {
 
-class KeyBackend : public platform::Backend {
+class KeyBackend : public console::Backend {
  public:
-  explicit KeyBackend(std::vector<platform::Key> keys = {}) : keys_(keys.begin(), keys.end()) {}
+  explicit KeyBackend(std::vector<console::Key> keys = {}) : keys_(keys.begin(), keys.end()) {}
 
-  void Add(platform::Key key) { keys_.push_back(key); }
+  void Add(console::Key key) { keys_.push_back(key); }
 
-  void Present(const platform::Page&, platform::Cursor) override { ++presents; }
-  platform::Key WaitKey(const platform::Page& page, platform::Cursor cursor) override {
+  void Present(const console::Page&, console::Cursor) override { ++presents; }
+  console::Key WaitKey(const console::Page& page, console::Cursor cursor) override {
     shownAtKey.push_back(page);
     cursorAtKey.push_back(cursor);
     if (keys_.empty()) EndProgram(kExitKeysExhausted);
-    const platform::Key key = keys_.front();
+    const console::Key key = keys_.front();
     keys_.pop_front();
     return key;
   }
@@ -35,18 +35,18 @@ class KeyBackend : public platform::Backend {
   void Beep() override {}
   void Suspend() override {}
   void Resume() override {}
-  void Finish(const platform::Page&, platform::Cursor, int) override {}
-  void Answer(std::span<const platform::Key> keys) override {
+  void Finish(const console::Page&, console::Cursor, int) override {}
+  void Answer(std::span<const console::Key> keys) override {
     keys_.insert(keys_.begin(), keys.begin(), keys.end());
   }
 
   int presents = 0;
   std::vector<int> pauses;
-  std::vector<platform::Page> shownAtKey;
-  std::vector<platform::Cursor> cursorAtKey;
+  std::vector<console::Page> shownAtKey;
+  std::vector<console::Cursor> cursorAtKey;
 
  private:
-  std::deque<platform::Key> keys_;
+  std::deque<console::Key> keys_;
 };
 
 class RecordingShutdown : public Shutdown {
@@ -58,31 +58,31 @@ class RecordingShutdown : public Shutdown {
   int endedWith = -1;
 };
 
-inline platform::Key Char(char c) { return platform::Key{static_cast<std::uint8_t>(c), 0, false}; }
-inline platform::Key Extended(std::uint8_t scan) { return platform::Key{0, scan, false}; }
-inline platform::Key Return() { return Char('\r'); }
+inline console::Key Char(char c) { return console::Key{static_cast<std::uint8_t>(c), 0, false}; }
+inline console::Key Extended(std::uint8_t scan) { return console::Key{0, scan, false}; }
+inline console::Key Return() { return Char('\r'); }
 
-inline platform::Cell CellAt(const platform::Page& page, int column, int row) {
-  return page[static_cast<std::size_t>(row) * platform::kColumns + static_cast<std::size_t>(column)];
+inline console::Cell CellAt(const console::Page& page, int column, int row) {
+  return page[static_cast<std::size_t>(row) * console::kColumns + static_cast<std::size_t>(column)];
 }
-inline std::uint8_t AttrAt(const platform::Page& page, int column, int row) {
-  return platform::CellAttr(CellAt(page, column, row));
+inline std::uint8_t AttrAt(const console::Page& page, int column, int row) {
+  return console::CellAttr(CellAt(page, column, row));
 }
 // Characters of columns first..last of a row, as code page 437 bytes.
-inline std::string TextAt(const platform::Page& page, int row, int first = 0,
-                          int last = platform::kColumns - 1) {
+inline std::string TextAt(const console::Page& page, int row, int first = 0,
+                          int last = console::kColumns - 1) {
   std::string text;
   for (int column = first; column <= last; ++column)
-    text.push_back(static_cast<char>(platform::CellChar(CellAt(page, column, row))));
+    text.push_back(static_cast<char>(console::CellChar(CellAt(page, column, row))));
   return text;
 }
 
 // Gives every cell of page 0 its own character and attribute, so that any
 // cell a test expects to be untouched can be told from a cleared one.
-inline void Scribble(platform::Console& console) {
+inline void Scribble(console::Console& console) {
   auto& page = console.video().visible();
   for (std::size_t i = 0; i < page.size(); ++i) {
-    page[i] = platform::MakeCell(static_cast<std::uint8_t>('!' + i % 90), static_cast<std::uint8_t>(i % 251));
+    page[i] = console::MakeCell(static_cast<std::uint8_t>('!' + i % 90), static_cast<std::uint8_t>(i % 251));
   }
 }
 

@@ -4,16 +4,16 @@
 #include <array>
 #include <system_error>
 
+#include "check/check_script.hpp"
 #include "dialogs/checks.hpp"
 #include "dos/cp437.hpp"
+#include "dos/paths.hpp"
+#include "dos/program_end.hpp"
 #include "dos/upper_case.hpp"
-#include "platform/dos.hpp"
-#include "platform/dos_names.hpp"
-#include "platform/drive_calls.hpp"
-#include "platform/folder_medium.hpp"
-#include "platform/program_end.hpp"
+#include "host/dos.hpp"
+#include "host/drive_calls.hpp"
+#include "host/folder_medium.hpp"
 #include "script/script.hpp"
-#include "tools/check_script.hpp"
 #include "unattended/answers.hpp"
 #include "unattended/manifest.hpp"
 #include "unattended/option_listing.hpp"
@@ -29,8 +29,8 @@ constexpr const char* kName = "floppy-install: ";
 
 // The bytes of INSTALL.CFG in the current DOS directory, as the installer
 // opens it; nullopt when it cannot be opened.
-std::optional<std::string> ScriptBytes(platform::Dos& dos) {
-  const auto opened = dos.Open("INSTALL.CFG", platform::OpenMode::kRead);
+std::optional<std::string> ScriptBytes(host::Dos& dos) {
+  const auto opened = dos.Open("INSTALL.CFG", host::OpenMode::kRead);
   if (!opened.ok()) return std::nullopt;
   std::string bytes;
   std::array<char, 4096> block{};
@@ -50,14 +50,14 @@ struct Place {
 };
 
 // The drive and DOS path of an uninstall's target, or the reason there is none.
-std::optional<Place> PlaceOf(const platform::DriveMap& drives, const std::string& target, std::string& why) {
+std::optional<Place> PlaceOf(const host::DriveMap& drives, const std::string& target, std::string& why) {
   Place place;
   const bool dosPath = target.size() >= 2 && target[1] == ':' &&
                        ((target[0] >= 'A' && target[0] <= 'Z') || (target[0] >= 'a' && target[0] <= 'z'));
   if (dosPath) {
     place.drive = static_cast<std::uint8_t>(dos::UpCase(target[0]) - 'A');
-    const auto split = platform::SplitDosPath(cp437::FromUtf8(target));
-    const auto parts = split ? platform::ResolveParts({}, split->parts) : std::nullopt;
+    const auto split = dos::SplitDosPath(cp437::FromUtf8(target));
+    const auto parts = split ? dos::ResolveParts({}, split->parts) : std::nullopt;
     if (!split || !parts) {
       why = target + " is no DOS path of a directory";
       return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<Place> PlaceOf(const platform::DriveMap& drives, const std::string
       bool named = true;
       for (const auto& part : below) {
         if (part == ".") continue;
-        const auto dosName = platform::DosNameOfHostName(part.string());
+        const auto dosName = dos::DosNameOfHostName(part.string());
         if (!dosName) named = false;
         if (dosName) components.push_back(*dosName);
       }
@@ -117,7 +117,7 @@ std::optional<Place> PlaceOf(const platform::DriveMap& drives, const std::string
 
 }  // namespace
 
-int ListOptionsCommand(platform::Dos& dos, bool json, std::ostream& out, std::ostream& err) {
+int ListOptionsCommand(host::Dos& dos, bool json, std::ostream& out, std::ostream& err) {
   const auto bytes = ScriptBytes(dos);
   if (!bytes) {
     err << kName << "INSTALL.CFG is not in the current directory\n";
@@ -125,10 +125,10 @@ int ListOptionsCommand(platform::Dos& dos, bool json, std::ostream& out, std::os
   }
   std::size_t errors = 0;
   std::size_t warnings = 0;
-  const auto findings = tools::CheckScript(*bytes, {});
-  for (const auto& f : findings) ++(f.severity == tools::Finding::Severity::kError ? errors : warnings);
+  const auto findings = check::CheckScript(*bytes, {});
+  for (const auto& f : findings) ++(f.severity == check::Finding::Severity::kError ? errors : warnings);
   if (errors > 0) {
-    for (const auto& f : findings) err << tools::FormatFinding("INSTALL.CFG", f) << "\n";
+    for (const auto& f : findings) err << check::FormatFinding("INSTALL.CFG", f) << "\n";
     err << "INSTALL.CFG: " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
         << (warnings == 1 ? " warning" : " warnings") << "\n";
     return kExitError;
@@ -143,15 +143,15 @@ int ListOptionsCommand(platform::Dos& dos, bool json, std::ostream& out, std::os
   return kExitInstalled;
 }
 
-int UninstallCommand(const platform::DriveMap& drives, const std::string& target, bool dryRun,
-                     std::ostream& out, std::ostream& err) {
+int UninstallCommand(const host::DriveMap& drives, const std::string& target, bool dryRun, std::ostream& out,
+                     std::ostream& err) {
   std::string why;
   const auto place = PlaceOf(drives, target, why);
   if (!place) {
     err << kName << "--uninstall: " << why << "\n";
     return kExitUsage;
   }
-  platform::FolderMedium medium(place->folder);
+  host::FolderMedium medium(place->folder);
   const std::string shown = DosPathText(place->drive, place->components);
   if (!medium.Present().ok()) {
     err << kName << "--uninstall: the folder of drive " << shown.substr(0, 2) << " cannot be read\n";
@@ -180,7 +180,7 @@ int UninstallCommand(const platform::DriveMap& drives, const std::string& target
   return report.kept ? kExitError : kExitInstalled;
 }
 
-std::optional<script::Answers> LoadAnswers(platform::Dos& dos, const std::optional<std::string>& fileName,
+std::optional<script::Answers> LoadAnswers(host::Dos& dos, const std::optional<std::string>& fileName,
                                            const std::string& fileText, const std::vector<std::string>& sets,
                                            std::ostream& err) {
   std::vector<AnswerLine> lines;
@@ -212,11 +212,11 @@ std::optional<script::Answers> LoadAnswers(platform::Dos& dos, const std::option
     // then says that INSTALL.CFG is missing.
     if (const auto script = script::LoadScript(dos)) {
       DriveFacts facts;
-      facts.lastDrive = static_cast<char>(0x40 + platform::CountDrives(dos));
+      facts.lastDrive = static_cast<char>(0x40 + host::CountDrives(dos));
       facts.directoryExists = [&dos](char drive, const std::string& path) {
-        platform::FindData found;
+        host::FindData found;
         const std::string pattern = std::string(1, drive) + ":" + path + (path == "\\" ? "*.*" : "\\*.*");
-        return dos.FindFirst(pattern, platform::kAttrDirectory, found) != platform::kPathNotFound;
+        return dos.FindFirst(pattern, host::kAttrDirectory, found) != host::kPathNotFound;
       };
       facts.freeBytes = [&dos](char drive) { return std::int64_t{dialogs::FreeDiskSpace(dos, drive)}; };
       ResolvedAnswers resolved = ResolveAnswers(lines, *script, facts);

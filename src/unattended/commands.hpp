@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_map.hpp"
+#include "host/drive_map.hpp"
 #include "script/run_state.hpp"
 
-namespace fi::platform {
+namespace fi::host {
 class Dos;
 }
 
@@ -22,20 +22,20 @@ namespace fi::unattended {
 // checked as floppy-pak check-script checks it: the listing on out (text, or
 // JSON), exit code 0; the findings on err and exit code 1 for a script with
 // errors.
-int ListOptionsCommand(platform::Dos& dos, bool json, std::ostream& out, std::ostream& err);
+int ListOptionsCommand(host::Dos& dos, bool json, std::ostream& out, std::ostream& err);
 
 // target: the host folder of an installation's target directory, or its
 // DOS path ("C:\VALDORIN\NEBEL") on the drives of the map. 64 for a target
 // that is on no drive, 1 when there is no manifest, it cannot be trusted, or
 // something was kept; 0 when everything went.
-int UninstallCommand(const platform::DriveMap& drives, const std::string& target, bool dryRun,
-                     std::ostream& out, std::ostream& err);
+int UninstallCommand(const host::DriveMap& drives, const std::string& target, bool dryRun, std::ostream& out,
+                     std::ostream& err);
 
 // --answers FILE (its text; an answer file, or the manifest of an earlier
 // installation, whose answers make the same choices) and the --set words,
 // checked against the script and the drives. nullopt after the messages on
 // err (exit code 64).
-std::optional<script::Answers> LoadAnswers(platform::Dos& dos, const std::optional<std::string>& fileName,
+std::optional<script::Answers> LoadAnswers(host::Dos& dos, const std::optional<std::string>& fileName,
                                            const std::string& fileText, const std::vector<std::string>& sets,
                                            std::ostream& err);
 

@@ -26,7 +26,7 @@ void InstallLog::Line(std::string_view line) {
   for (const auto& deed : after) Put(deed.text);
 }
 
-void InstallLog::Deed(std::string_view what, const platform::DosPlace& place, std::uint64_t size) {
+void InstallLog::Deed(std::string_view what, const host::DosPlace& place, std::uint64_t size) {
   Pending deed;
   deed.text = "    " + std::string(what) + " " + place.hostPath.string();
   if (what == "written") deed.text += ", " + std::to_string(size) + (size == 1 ? " byte" : " bytes");

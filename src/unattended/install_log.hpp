@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_events.hpp"
+#include "host/dos_events.hpp"
 
 namespace fi::unattended {
 
@@ -33,7 +33,7 @@ class InstallLog {
   // A line of the panel as it ends, code page 437.
   void Line(std::string_view line);
   // "made", "written" (with the size), "deleted".
-  void Deed(std::string_view what, const platform::DosPlace& place, std::uint64_t size);
+  void Deed(std::string_view what, const host::DosPlace& place, std::uint64_t size);
   // Whatever still waits, at the end of the run.
   void Finish();
 

@@ -18,7 +18,7 @@ TEST(InstallLogTest, EachDeedUnderTheLineItBelongsTo) {
   auto place = [](std::vector<std::string> components) {
     std::string host = "/c";
     for (const auto& c : components) host += "/" + c;
-    return platform::DosPlace{2, std::move(components), host};
+    return host::DosPlace{2, std::move(components), host};
   };
   log.Deed("made", place({"SPIEL"}), 0);  // made, then its line
   log.Line("Erzeuge Verzeichnis SPIEL");

@@ -7,8 +7,8 @@
 
 #include "dos/cp437.hpp"
 #include "dos/names.hpp"
+#include "dos/paths.hpp"
 #include "dos/upper_case.hpp"
-#include "platform/dos_names.hpp"
 
 namespace fi::unattended {
 
@@ -275,7 +275,7 @@ std::string ManifestProblem(const Manifest& manifest) {
     for (const auto& part : below) names.push_back(part.string());
     bool same = !below.empty() && names.size() == r.components.size();
     for (std::size_t i = 0; same && i < names.size(); ++i) {
-      same = platform::DosNameOfHostName(names[i]) == dos::UpperDos(r.components[i]);
+      same = dos::DosNameOfHostName(names[i]) == dos::UpperDos(r.components[i]);
     }
     if (!same)
       return shown + " is given the host path " + r.hostPath + ", which is not that file in " +

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "dos/upper_case.hpp"
-#include "platform/folder_medium.hpp"
-#include "platform/host_dos.hpp"
+#include "host/folder_medium.hpp"
+#include "host/host_dos.hpp"
 #include "unpack/crc32.hpp"
 
 namespace fi::unattended {
 
-FileSum SumOf(platform::MediumFile& file) {
+FileSum SumOf(host::MediumFile& file) {
   FileSum sum;
   std::vector<std::uint8_t> buffer(64 * 1024);
   for (;;) {
@@ -59,7 +59,7 @@ void ManifestRecorder::Begin(std::uint8_t targetDrive, std::vector<std::string> 
   SaveWhole();
 }
 
-ManifestRecord ManifestRecorder::RecordOf(ManifestRecord::Kind kind, const platform::DosPlace& place) {
+ManifestRecord ManifestRecorder::RecordOf(ManifestRecord::Kind kind, const host::DosPlace& place) {
   ManifestRecord r;
   r.kind = kind;
   r.drive = place.drive;
@@ -89,14 +89,14 @@ Manifest ManifestRecorder::Current() const {
   return m;
 }
 
-void ManifestRecorder::DirectoryMade(const platform::DosPlace& place) {
+void ManifestRecorder::DirectoryMade(const host::DosPlace& place) {
   if (tell_) tell_("made", place, 0);
   ManifestRecord made = RecordOf(ManifestRecord::Kind::kDirectory, place);
   if (Find(made) != nullptr) return;
   Save(RecordLine(Add(std::move(made))));
 }
 
-void ManifestRecorder::FileCreated(const platform::DosPlace& place, bool replaced) {
+void ManifestRecorder::FileCreated(const host::DosPlace& place, bool replaced) {
   // A file the installation writes a second time keeps what it replaced
   // the first time: the user's file, or none.
   ManifestRecord made = RecordOf(ManifestRecord::Kind::kFile, place);
@@ -110,7 +110,7 @@ void ManifestRecorder::FileCreated(const platform::DosPlace& place, bool replace
   Save(RecordLine(*r));
 }
 
-void ManifestRecorder::FileWritten(const platform::DosPlace& place, platform::MediumFile& file) {
+void ManifestRecorder::FileWritten(const host::DosPlace& place, host::MediumFile& file) {
   // A file a program changed that the installation did not make is not its.
   ManifestRecord* r = Find(RecordOf(ManifestRecord::Kind::kFile, place));
   if (r == nullptr) return;
@@ -121,7 +121,7 @@ void ManifestRecorder::FileWritten(const platform::DosPlace& place, platform::Me
   Save(RecordLine(*r));
 }
 
-void ManifestRecorder::FileDeleted(const platform::DosPlace& place) {
+void ManifestRecorder::FileDeleted(const host::DosPlace& place) {
   if (tell_) tell_("deleted", place, 0);
   const auto found = index_.find(RecordKey(RecordOf(ManifestRecord::Kind::kFile, place)));
   if (found == index_.end()) return;

@@ -15,23 +15,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_events.hpp"
+#include "host/dos_events.hpp"
 #include "unattended/manifest.hpp"
 
-namespace fi::platform {
+namespace fi::host {
 class HostDos;
 }
 
 namespace fi::unattended {
 
-class ManifestRecorder final : public platform::DosEvents {
+class ManifestRecorder final : public host::DosEvents {
  public:
   // What the host did, for the log: "made", "written", "deleted", the
   // place, and the size of a written file.
-  using Tell =
-      std::function<void(std::string_view what, const platform::DosPlace& place, std::uint64_t size)>;
+  using Tell = std::function<void(std::string_view what, const host::DosPlace& place, std::uint64_t size)>;
 
-  explicit ManifestRecorder(platform::HostDos& dos) : dos_(dos) {}
+  explicit ManifestRecorder(host::HostDos& dos) : dos_(dos) {}
   ~ManifestRecorder() override;
   ManifestRecorder(const ManifestRecorder&) = delete;
   ManifestRecorder& operator=(const ManifestRecorder&) = delete;
@@ -43,10 +42,10 @@ class ManifestRecorder final : public platform::DosEvents {
   // The installation has ended: the manifest written anew, each record once.
   void Finish();
 
-  void DirectoryMade(const platform::DosPlace& place) override;
-  void FileCreated(const platform::DosPlace& place, bool replaced) override;
-  void FileWritten(const platform::DosPlace& place, platform::MediumFile& file) override;
-  void FileDeleted(const platform::DosPlace& place) override;
+  void DirectoryMade(const host::DosPlace& place) override;
+  void FileCreated(const host::DosPlace& place, bool replaced) override;
+  void FileWritten(const host::DosPlace& place, host::MediumFile& file) override;
+  void FileDeleted(const host::DosPlace& place) override;
 
   [[nodiscard]] bool begun() const { return begun_; }
   // The manifest as it stands.
@@ -58,7 +57,7 @@ class ManifestRecorder final : public platform::DosEvents {
   [[nodiscard]] std::filesystem::path TargetFolder() const;
 
  private:
-  static ManifestRecord RecordOf(ManifestRecord::Kind kind, const platform::DosPlace& place);
+  static ManifestRecord RecordOf(ManifestRecord::Kind kind, const host::DosPlace& place);
   ManifestRecord* Find(const ManifestRecord& record);
   ManifestRecord& Add(ManifestRecord record);
   // The whole manifest, once the target directory is there; true when written.
@@ -66,7 +65,7 @@ class ManifestRecorder final : public platform::DosEvents {
   // One step: appended when the manifest is in place, else all of it.
   void Save(const std::string& line);
 
-  platform::HostDos& dos_;
+  host::HostDos& dos_;
   Manifest manifest_;  // all but the records, which are kept here:
   // in the order they were made, found by RecordKey at once however many
   std::list<ManifestRecord> records_;
@@ -82,6 +81,6 @@ struct FileSum {
   std::uint32_t crc = 0;
   bool ok = true;  // false when the file could not be read to its end
 };
-FileSum SumOf(platform::MediumFile& file);
+FileSum SumOf(host::MediumFile& file);
 
 }  // namespace fi::unattended

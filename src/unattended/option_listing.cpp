@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
+#include "console/console.hpp"
+#include "console/headless_backend.hpp"
 #include "dialogs/directory_search.hpp"
 #include "dialogs/path_text.hpp"
 #include "dos/cp437.hpp"
-#include "platform/console.hpp"
-#include "platform/dos.hpp"
-#include "platform/drive_calls.hpp"
-#include "platform/headless_backend.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
+#include "host/dos.hpp"
+#include "host/drive_calls.hpp"
 #include "script/menu_section.hpp"
 #include "script/run_state.hpp"
 #include "ui/screen.hpp"
@@ -82,18 +82,18 @@ OptionListing ListOptions(const script::Script& script, const PathProposal& sour
   return listing;
 }
 
-PathProposal ProposedSource(platform::Dos& dos) {
+PathProposal ProposedSource(host::Dos& dos) {
   PathProposal p;
   p.drive = static_cast<char>('A' + dos.CurrentDrive());
-  p.path = cp437::ToUtf8(platform::CurrentDir(dos, p.drive));
+  p.path = cp437::ToUtf8(host::CurrentDir(dos, p.drive));
   p.firstDrive = 'A';
-  p.lastDrive = static_cast<char>(0x40 + platform::CountDrives(dos));
+  p.lastDrive = static_cast<char>(0x40 + host::CountDrives(dos));
   return p;
 }
 
-PathProposal ProposedTarget(platform::Dos& dos, const script::Script& script) {
-  platform::HeadlessBackend backend;
-  platform::Console console(backend);
+PathProposal ProposedTarget(host::Dos& dos, const script::Script& script) {
+  console::HeadlessBackend backend;
+  console::Console console(backend);
   NoShutdown shutdown;
   ui::Screen screen(console, shutdown, true);
   PathProposal p;
@@ -102,7 +102,7 @@ PathProposal ProposedTarget(platform::Dos& dos, const script::Script& script) {
   path.resize(std::min(path.size(), dialogs::kPathMax));
   p.path = cp437::ToUtf8(path);
   p.firstDrive = 'C';
-  p.lastDrive = static_cast<char>(0x40 + platform::CountDrives(dos));
+  p.lastDrive = static_cast<char>(0x40 + host::CountDrives(dos));
   return p;
 }
 

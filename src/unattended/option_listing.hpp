@@ -10,7 +10,7 @@
 
 #include "script/script.hpp"
 
-namespace fi::platform {
+namespace fi::host {
 class Dos;
 }
 
@@ -49,8 +49,8 @@ OptionListing ListOptions(const script::Script& script, const PathProposal& sour
 // The proposals of the path dialog's first opening: the current drive and
 // directory, and the target below the first VALDORIN of drive C:, searched
 // as the dialog searches (on a screen nobody sees).
-PathProposal ProposedSource(platform::Dos& dos);
-PathProposal ProposedTarget(platform::Dos& dos, const script::Script& script);
+PathProposal ProposedSource(host::Dos& dos);
+PathProposal ProposedTarget(host::Dos& dos, const script::Script& script);
 
 std::string ListingText(const OptionListing& listing);
 std::string ListingJson(const OptionListing& listing);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host_dos.hpp"
-#include "platform/test_support.hpp"
+#include "dos/test_support.hpp"
+#include "host/host_dos.hpp"
 #include "script/test_support.hpp"
 
 namespace fi::unattended {
@@ -66,14 +66,14 @@ TEST(OptionListingTest, JsonForScripts) {
 
 TEST(OptionListingTest, ProposalsAreThePathDialogs) {
   namespace fs = std::filesystem;
-  const auto root = platform::testing::MakeTempFolder("listing");
+  const auto root = dos::testing::MakeTempFolder("listing");
   fs::create_directories(root / "A" / "DISK1");
   fs::create_directories(root / "C" / "SPIELE" / "VALDORIN");
   fs::create_directories(root / "D");
-  platform::HostDosConfig config;
+  host::HostDosConfig config;
   for (const char* d : {"A", "C", "D"}) config.drives.Add(static_cast<std::uint8_t>(d[0] - 'A'), root / d);
   config.currentDirectories[0] = {"DISK1"};
-  platform::HostDos dos(std::move(config));
+  host::HostDos dos(std::move(config));
   const auto source = ProposedSource(dos);
   EXPECT_EQ(source.drive, 'A');
   EXPECT_EQ(source.path, "\\DISK1");

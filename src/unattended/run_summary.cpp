@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "dos/cp437.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
 
 namespace fi::unattended {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/cp437.hpp"
-#include "platform/program_end.hpp"
+#include "dos/program_end.hpp"
 
 namespace fi::unattended {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "dos/paths.hpp"
 #include "dos/upper_case.hpp"
-#include "platform/dos_names.hpp"
-#include "platform/folder_medium.hpp"
+#include "host/folder_medium.hpp"
 #include "unattended/manifest_recorder.hpp"
 
 namespace fi::unattended {
@@ -24,17 +24,17 @@ Path Upper(const Path& path) {
 
 class MediumProbe final : public UninstallProbe {
  public:
-  explicit MediumProbe(platform::FolderMedium& medium) : medium_(medium) {}
+  explicit MediumProbe(host::FolderMedium& medium) : medium_(medium) {}
 
   FileState File(const ManifestRecord& record) override {
     const auto entry = medium_.Stat(record.components);
     if (!entry.ok())
-      return entry.status.error == platform::kFileNotFound || entry.status.error == platform::kPathNotFound
+      return entry.status.error == host::kFileNotFound || entry.status.error == host::kPathNotFound
                  ? FileState::kMissing
                  : FileState::kUnreadable;
     if (entry.value.directory()) return FileState::kNotAFile;
     if (entry.value.size != record.size) return FileState::kChanged;
-    auto opened = medium_.Open(record.components, platform::OpenMode::kRead);
+    auto opened = medium_.Open(record.components, host::OpenMode::kRead);
     if (!opened.ok()) return FileState::kUnreadable;
     const FileSum sum = SumOf(*opened.value);
     if (!sum.ok) return FileState::kUnreadable;
@@ -48,7 +48,7 @@ class MediumProbe final : public UninstallProbe {
   }
 
  private:
-  platform::FolderMedium& medium_;
+  host::FolderMedium& medium_;
 };
 
 std::string Shown(const ManifestRecord& r) {
@@ -108,7 +108,7 @@ UninstallPlan PlanUninstall(const Manifest& manifest, UninstallProbe& probe) {
     } else {
       for (const auto& host : *names) {
         if (host == kManifestName && path == target && !plan.manifestStays) continue;
-        const auto dosName = platform::DosNameOfHostName(host);
+        const auto dosName = dos::DosNameOfHostName(host);
         Path inside = path;
         if (dosName) inside.push_back(*dosName);
         if (!dosName || !removed.contains(inside)) {
@@ -124,7 +124,7 @@ UninstallPlan PlanUninstall(const Manifest& manifest, UninstallProbe& probe) {
   return plan;
 }
 
-UninstallReport Uninstall(platform::FolderMedium& drive, const Manifest& manifest, bool dryRun) {
+UninstallReport Uninstall(host::FolderMedium& drive, const Manifest& manifest, bool dryRun) {
   UninstallReport report;
   MediumProbe probe(drive);
   UninstallPlan plan = PlanUninstall(manifest, probe);

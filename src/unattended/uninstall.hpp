@@ -14,7 +14,7 @@
 
 #include "unattended/manifest.hpp"
 
-namespace fi::platform {
+namespace fi::host {
 class FolderMedium;
 }
 
@@ -58,6 +58,6 @@ struct UninstallReport {
 // Carries the plan out on the target drive's folder (or only tells what it
 // would do, dryRun). The manifest is removed when nothing is kept, and
 // rewritten with what is kept otherwise.
-UninstallReport Uninstall(platform::FolderMedium& drive, const Manifest& manifest, bool dryRun);
+UninstallReport Uninstall(host::FolderMedium& drive, const Manifest& manifest, bool dryRun);
 
 }  // namespace fi::unattended

@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/folder_medium.hpp"
-#include "platform/host_dos.hpp"
-#include "platform/test_support.hpp"
+#include "dos/test_support.hpp"
+#include "host/folder_medium.hpp"
+#include "host/host_dos.hpp"
 #include "unattended/manifest_recorder.hpp"
 
 namespace fi::unattended {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::ReadHostFile;
-using platform::testing::WriteHostFile;
+using dos::testing::ReadHostFile;
+using dos::testing::WriteHostFile;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -43,17 +43,17 @@ std::map<std::string, std::string> Listing(const fs::path& root) {
 class UninstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = platform::testing::MakeTempFolder("uninstall");
+    root_ = dos::testing::MakeTempFolder("uninstall");
     c_ = root_ / "C";
     fs::create_directories(c_ / "SPIELE");
     WriteHostFile(c_ / "AUTOEXEC.BAT", "@ECHO OFF\r\n");
     WriteHostFile(c_ / "SPIELE" / "ALT.TXT", "old game\r\n");
     WriteHostFile(root_ / "outside" / "DATEN.DAT", "data");
-    platform::HostDosConfig config;
+    host::HostDosConfig config;
     config.drives.Add(2, c_);
     config.currentDrive = 2;
     config.environment = {"COMSPEC=/bin/sh"};
-    dos_ = std::make_unique<platform::HostDos>(std::move(config));
+    dos_ = std::make_unique<host::HostDos>(std::move(config));
     recorder_ = std::make_unique<ManifestRecorder>(*dos_);
   }
   void TearDown() override {
@@ -74,18 +74,18 @@ class UninstallTest : public ::testing::Test {
   // program makes.
   void Install() {
     recorder_->Begin(2, {"SPIELE", "VALDORIN", "NEBEL"}, {"GR = 1"});
-    ASSERT_EQ(dos_->MakeDirectory("C:\\SPIELE\\VALDORIN"), platform::kOk);
-    ASSERT_EQ(dos_->MakeDirectory("C:\\SPIELE\\VALDORIN\\NEBEL"), platform::kOk);
-    ASSERT_EQ(dos_->MakeDirectory("C:\\SPIELE\\VALDORIN\\NEBEL\\SUB"), platform::kOk);
+    ASSERT_EQ(dos_->MakeDirectory("C:\\SPIELE\\VALDORIN"), host::kOk);
+    ASSERT_EQ(dos_->MakeDirectory("C:\\SPIELE\\VALDORIN\\NEBEL"), host::kOk);
+    ASSERT_EQ(dos_->MakeDirectory("C:\\SPIELE\\VALDORIN\\NEBEL\\SUB"), host::kOk);
     Write("C:\\SPIELE\\VALDORIN\\NEBEL\\NEBEL.EXE", "MZ program");
     Write("C:\\SPIELE\\VALDORIN\\NEBEL\\SUB\\DATEN.DAT", "data");
     Write("C:\\SPIELE\\VALDORIN\\NEBEL\\CONFIG.DAT", "first");
     Write("C:\\SPIELE\\VALDORIN\\NEBEL\\CONFIG.DAT", "000000\r\n");
     Write("C:\\SPIELE\\VALDORIN\\NEBEL\\TEMP.TMP", "scratch");
-    ASSERT_EQ(dos_->DeleteFile("C:\\SPIELE\\VALDORIN\\NEBEL\\TEMP.TMP"), platform::kOk);
+    ASSERT_EQ(dos_->DeleteFile("C:\\SPIELE\\VALDORIN\\NEBEL\\TEMP.TMP"), host::kOk);
     Write("C:\\SPIELE\\VALDORIN\\NEBEL.BAT", "CD NEBEL\r\n");
-    ASSERT_EQ(dos_->ChangeDirectory("C:\\SPIELE\\VALDORIN\\NEBEL"), platform::kOk);
-    ASSERT_EQ(dos_->Execute("/bin/sh", "/C mkdir SAVES && echo done > SAVES/LOG.TXT"), platform::kOk);
+    ASSERT_EQ(dos_->ChangeDirectory("C:\\SPIELE\\VALDORIN\\NEBEL"), host::kOk);
+    ASSERT_EQ(dos_->Execute("/bin/sh", "/C mkdir SAVES && echo done > SAVES/LOG.TXT"), host::kOk);
   }
 
   Manifest OnDisk() { return OnDiskIn({"SPIELE", "VALDORIN", "NEBEL"}); }
@@ -99,13 +99,13 @@ class UninstallTest : public ::testing::Test {
   }
 
   UninstallReport Uninstall(bool dryRun = false) {
-    platform::FolderMedium drive(c_);
+    host::FolderMedium drive(c_);
     EXPECT_TRUE(drive.Present().ok());
     return unattended::Uninstall(drive, OnDisk(), dryRun);
   }
 
   fs::path root_, c_;
-  std::unique_ptr<platform::HostDos> dos_;
+  std::unique_ptr<host::HostDos> dos_;
   std::unique_ptr<ManifestRecorder> recorder_;
 };
 
@@ -139,10 +139,9 @@ TEST_F(UninstallTest, TheManifestFollowsWhatTheInstallationMakes) {
   EXPECT_EQ(recorder_->Bytes(), 37u);
   EXPECT_EQ(recorder_->TargetFolder(), fs::weakly_canonical(c_) / "SPIELE" / "VALDORIN" / "NEBEL");
   // DOS does not see the manifest.
-  platform::FindData found;
-  EXPECT_EQ(dos_->FindFirst("C:\\SPIELE\\VALDORIN\\NEBEL\\*.*", 0, found), platform::kOk);
-  for (std::uint16_t e = platform::kOk; e == platform::kOk; e = dos_->FindNext(found))
-    EXPECT_NE(found.name[0], '.');
+  host::FindData found;
+  EXPECT_EQ(dos_->FindFirst("C:\\SPIELE\\VALDORIN\\NEBEL\\*.*", 0, found), host::kOk);
+  for (std::uint16_t e = host::kOk; e == host::kOk; e = dos_->FindNext(found)) EXPECT_NE(found.name[0], '.');
 }
 
 TEST_F(UninstallTest, AfterAnInstallationTheDriveIsAsItWas) {
@@ -212,7 +211,7 @@ TEST_F(UninstallTest, AFileTheInstallationReplacedGoesWithIt) {
   recorder_->Begin(2, {"SPIELE"}, {});
   Write("C:\\SPIELE\\ALT.TXT", "new game\r\n");
   EXPECT_TRUE(OnDiskIn({"SPIELE"}).records.at(0).replaced);
-  platform::FolderMedium drive(c_);
+  host::FolderMedium drive(c_);
   ASSERT_TRUE(drive.Present().ok());
   const auto report = unattended::Uninstall(drive, OnDiskIn({"SPIELE"}), false);
   EXPECT_THAT(report.lines,

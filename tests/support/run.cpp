@@ -23,7 +23,7 @@ int RunResult::KeyReadsShowing(const std::string& text) const {
   int count = 0;
   for (const auto& s : snapshots) {
     if (s.label != "key") continue;
-    for (int r = 0; r < platform::kRows; ++r) {
+    for (int r = 0; r < console::kRows; ++r) {
       if (s.Text(r).find(text) != std::string::npos) {
         ++count;
         break;
@@ -33,9 +33,9 @@ int RunResult::KeyReadsShowing(const std::string& text) const {
   return count;
 }
 
-const platform::Snapshot* RunResult::Find(const std::string& text) const {
+const console::Snapshot* RunResult::Find(const std::string& text) const {
   for (const auto& s : snapshots) {
-    for (int r = 0; r < platform::kRows; ++r) {
+    for (int r = 0; r < console::kRows; ++r) {
       if (s.Text(r).find(text) != std::string::npos) return &s;
     }
   }
@@ -152,7 +152,7 @@ RunResult RunHeadless(const std::filesystem::path& cwd, const std::string& keys,
   }
   args.insert(args.begin(), {"--headless", "--keys", keys, "--snapshots", snapshotFile.string()});
   RunResult result = Run(FI_INSTALLER, cwd, args, env, as);
-  auto parsed = platform::ReadSnapshotFile(snapshotFile.string());
+  auto parsed = console::ReadSnapshotFile(snapshotFile.string());
   if (!parsed.ok()) throw std::runtime_error("bad snapshot file: " + parsed.error);
   result.snapshots = std::move(parsed.snapshots);
   std::filesystem::remove(snapshotFile);
@@ -183,7 +183,7 @@ std::string OneEntryMenus(const std::string& given) {
   return script;
 }
 
-bool RowHas(const platform::Snapshot& s, int row, const std::string& text) {
+bool RowHas(const console::Snapshot& s, int row, const std::string& text) {
   return s.Text(row).find(text) != std::string::npos;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/snapshot.hpp"
+#include "console/snapshot.hpp"
 
 namespace fi::e2e {
 
@@ -15,11 +15,11 @@ struct RunResult {
   int exitCode = -1;
   std::string out;
   std::string err;
-  std::vector<platform::Snapshot> snapshots;
+  std::vector<console::Snapshot> snapshots;
 
-  [[nodiscard]] const platform::Snapshot& Last() const { return snapshots.back(); }
+  [[nodiscard]] const console::Snapshot& Last() const { return snapshots.back(); }
   // The first snapshot whose screen holds the text (UTF-8) anywhere, or null.
-  [[nodiscard]] const platform::Snapshot* Find(const std::string& text) const;
+  [[nodiscard]] const console::Snapshot* Find(const std::string& text) const;
   // How many times the program waited for a key with the text on the screen.
   [[nodiscard]] int KeyReadsShowing(const std::string& text) const;
 };
@@ -56,6 +56,6 @@ std::string OneEntryMenus(const std::string& given = "");
 inline const std::string kToInstallation = "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
 
 // Whether the screen row contains the UTF-8 text.
-bool RowHas(const platform::Snapshot& s, int row, const std::string& text);
+bool RowHas(const console::Snapshot& s, int row, const std::string& text);
 
 }  // namespace fi::e2e

@@ -1,0 +1,647 @@
+#include "host/host_dos.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <string_view>
+
+#include "dos/paths.hpp"
+#include "dos/program_end.hpp"
+#include "host/folder_medium.hpp"
+#include "host/image_medium.hpp"
+
+extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
+
+namespace fi::host {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kMaxDosFreeBytes = 2'147'483'647;
+
+CriticalError CriticalOf(std::uint8_t code, std::uint8_t drive, bool writing) {
+  CriticalError e;
+  e.code = code;
+  e.drive = drive;
+  e.di = code;
+  e.ax = static_cast<std::uint16_t>(((0x38 | 0x06 | (writing ? 1 : 0)) << 8) | drive);
+  return e;
+}
+
+std::vector<std::string> SplitTail(const std::string& tail) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : tail) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(dos::HostSpelling(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(dos::HostSpelling(word));
+  return words;
+}
+
+// The shells that take "-c" where COMMAND.COM takes "/C"; any other
+// interpreter gets "/C" as DOS passed it.
+bool IsPosixShell(const fs::path& program) {
+  static constexpr std::array<std::string_view, 8> kShells = {"sh",   "bash", "dash",    "ksh",
+                                                              "mksh", "zsh",  "busybox", "ash"};
+  const auto base = program.filename().string();
+  return std::find(kShells.begin(), kShells.end(), base) != kShells.end();
+}
+
+template <class It>
+bool AnyDeviceName(It first, It last) {
+  return std::any_of(first, last, [](const std::string& c) { return dos::IsDeviceName(c); });
+}
+
+MediumPath Upper(MediumPath components) {
+  for (auto& c : components) c = dos::UpperDos(c);
+  return components;
+}
+
+}  // namespace
+
+HostDos::Outcome HostDos::OutcomeOf(const MediumStatus& status, bool writing) {
+  if (!status.critical) return {status.error, std::nullopt};
+  return {kOk, CriticalOf(*status.critical, 0, writing)};
+}
+
+std::unique_ptr<Medium> OpenFolderMedium(const fs::path& path, bool createOnUse) {
+  return std::make_unique<FolderMedium>(path, createOnUse);
+}
+
+std::unique_ptr<Medium> OpenDiskMedium(const fs::path& path, bool createOnUse) {
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) return OpenImageMedium(path);
+  return OpenFolderMedium(path, createOnUse);
+}
+
+std::vector<std::string> HostDosConfig::HostEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  return env;
+}
+
+HostDosConfig MakeHostDosConfig(DriveSetup setup) {
+  HostDosConfig config;
+  config.drives = std::move(setup.map);
+  config.currentDrive = setup.currentDrive;
+  config.currentDirectories = std::move(setup.currentDirectories);
+  return config;
+}
+
+DiskFree DiskFreeFromBytes(std::uint64_t freeBytes) {
+  const auto bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(freeBytes, kMaxDosFreeBytes));
+  DiskFree free;
+  free.valid = true;
+  free.bytesPerSector = 512;
+  free.sectorsPerCluster = 1;
+  while (bytes / (512u * free.sectorsPerCluster) > 0xFFFF)
+    free.sectorsPerCluster = static_cast<std::uint16_t>(free.sectorsPerCluster * 2);
+  free.freeClusters = bytes / (512u * free.sectorsPerCluster);
+  return free;
+}
+
+struct HostDos::Command {
+  // A host path outside every drive (COMSPEC), or a file on a folder disk:
+  // its directory, open, and its host name there.
+  std::string hostPath;
+  UniqueFd programDirectory;
+  std::string programName;
+  std::vector<std::string> args;
+  UniqueFd workingDirectory;
+};
+
+HostDos::HostDos(HostDosConfig config)
+    : config_(std::move(config)),
+      current_(config_.currentDrive),
+      memoryTop_(static_cast<std::uint16_t>(
+          std::min<std::uint32_t>(std::uint32_t{config_.pspSegment} + config_.programParagraphs,
+                                  std::max<std::uint32_t>(config_.pspSegment, kConventionalMemoryEnd)))),
+      arena_(memoryTop_),
+      faults_(config_.faults) {
+  for (std::size_t d = 0; d < drives_.size(); ++d) {
+    const auto& media = config_.drives.drives[d];
+    for (const auto& path : media.media)
+      drives_[d].set.push_back(config_.openMedium(path, media.createOnUse));
+  }
+}
+
+HostDos::~HostDos() = default;
+
+std::optional<HostDos::Resolved> HostDos::Resolve(const std::string& dosPath) {
+  const auto parsed =
+      dos::ParseDosPath(dosPath, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
+  if (!parsed || drives_[parsed->drive].set.empty()) return std::nullopt;
+  const auto& parts = parsed->components;
+  // A device is no directory: a path through one is not found.
+  if (!parts.empty() && AnyDeviceName(parts.begin(), parts.end() - 1)) return std::nullopt;
+  const bool device = !parts.empty() && dos::IsDeviceName(parts.back());
+  return Resolved{parsed->drive, parts, parsed->trailingSeparator, device};
+}
+
+void HostDos::Insert(std::uint8_t drive, std::size_t medium) {
+  auto& d = drives_[drive];
+  if (medium >= d.set.size()) return;
+  d.inserted = medium;
+  d.set[medium]->DiskChanged();
+}
+
+std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Outcome()>& attempt) {
+  while (true) {
+    const auto outcome = attempt();
+    if (!outcome.critical) return outcome.error;
+    auto error = *outcome.critical;
+    error.drive = drive;
+    if (!error.notDiskError) error.ax = static_cast<std::uint16_t>((error.ax & 0xFF00) | drive);
+    // Without a handler, and when it lets the operation fail (or ignore the
+    // error, which a file operation cannot honestly do), the caller gets the
+    // extended error code of the condition; the second kind counts as a
+    // general failure.
+    const std::uint16_t failed =
+        error.notDiskError ? std::uint16_t{kGeneralFailure} : DosErrorOfCriticalCode(error.code);
+    if (!handler_) return failed;
+    switch (handler_(error)) {
+      case CriticalAnswer::kRetry: {
+        // The user has been at the drive: for "no disk" the next disk of the
+        // set goes in, and whatever is in the drive now is read afresh.
+        auto& d = drives_[drive];
+        if (!d.set.empty()) {
+          if (!error.notDiskError && error.code == kCriticalNotReady) {
+            Insert(drive, (d.inserted + 1) % d.set.size());
+          } else {
+            d.set[d.inserted]->DiskChanged();
+          }
+        }
+        continue;
+      }
+      // DOS would end the program with its own exit; here every end goes
+      // through EndProgram.
+      case CriticalAnswer::kTerminate:
+        EndProgram(kExitError);
+      case CriticalAnswer::kIgnore:
+      case CriticalAnswer::kFail:
+        return failed;
+    }
+    return failed;
+  }
+}
+
+std::uint16_t HostDos::RunOnDisk(std::uint8_t drive, const std::function<Outcome(Medium&)>& attempt) {
+  return Run(drive, [&]() -> Outcome {
+    auto& medium = InDrive(drive);
+    if (const auto present = medium.Present(); !present.ok()) return OutcomeOf(present, false);
+    return attempt(medium);
+  });
+}
+
+void HostDos::AskForDisk(std::uint8_t drive, char disk) {
+  if (drive >= drives_.size() || drives_[drive].set.empty()) return;
+  // "1" to "9" name the disks of the set; any other character names none,
+  // and the disk in the drive stays (read afresh: the user was there).
+  if (disk >= '1' && disk <= '9' && static_cast<std::size_t>(disk - '1') < drives_[drive].set.size()) {
+    Insert(drive, static_cast<std::size_t>(disk - '1'));
+  } else {
+    InDrive(drive).DiskChanged();
+  }
+}
+
+void HostDos::SelectDrive(std::uint8_t drive) {
+  if (drive < drives_.size() && !drives_[drive].set.empty()) current_ = drive;
+}
+
+DosResult<std::string> HostDos::CurrentDirectory(std::uint8_t drive) {
+  const std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
+  if (d >= drives_.size() || drives_[d].set.empty()) return {"", kInvalidDrive};
+  std::string path;
+  for (const auto& c : config_.currentDirectories[d]) {
+    if (!path.empty()) path += '\\';
+    path += c;
+  }
+  return {path, kOk};
+}
+
+std::uint16_t HostDos::ChangeDirectory(const std::string& path) {
+  const auto at = Resolve(path);
+  if (!at || at->device) return kPathNotFound;
+  return RunOnDisk(at->drive, [&](Medium& medium) -> Outcome {
+    if (!at->components.empty()) {
+      const auto entry = medium.Stat(at->components);
+      if (entry.status.critical) return OutcomeOf(entry.status, false);
+      if (!entry.ok() || !entry.value.directory()) return {kPathNotFound, {}};
+    }
+    config_.currentDirectories[at->drive] = Upper(at->components);
+    return {};
+  });
+}
+
+std::uint16_t HostDos::MakeDirectory(const std::string& path) {
+  const auto at = Resolve(path);
+  if (!at) return kPathNotFound;
+  if (at->components.empty() || at->device) return kAccessDenied;  // the root is there already
+  const auto error = RunOnDisk(
+      at->drive, [&](Medium& medium) { return OutcomeOf(medium.MakeDirectory(at->components), true); });
+  if (error == kOk && events_ != nullptr) events_->DirectoryMade(PlaceOf(at->drive, at->components));
+  return error;
+}
+
+std::uint16_t HostDos::DeleteFile(const std::string& path) {
+  const auto at = Resolve(path);
+  if (!at) return kPathNotFound;
+  if (at->components.empty() || at->trailingSeparator) return kFileNotFound;
+  if (at->device) return kAccessDenied;
+  const auto error =
+      RunOnDisk(at->drive, [&](Medium& medium) { return OutcomeOf(medium.Delete(at->components), true); });
+  if (error == kOk && events_ != nullptr) events_->FileDeleted(PlaceOf(at->drive, at->components));
+  return error;
+}
+
+DiskFree HostDos::FreeSpace(std::uint8_t drive) {
+  const std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
+  if (d >= drives_.size() || drives_[d].set.empty()) return {};
+  DiskFree free;
+  RunOnDisk(d, [&](Medium& medium) -> Outcome {
+    const auto bytes = medium.FreeBytes();
+    if (!bytes.ok()) return OutcomeOf(bytes.status, false);
+    free = DiskFreeFromBytes(bytes.value);
+    return {};
+  });
+  return free;
+}
+
+std::uint16_t HostDos::FindFirst(const std::string& pattern, std::uint8_t attributes, FindData& data) {
+  data = FindData{};
+  const auto parsed = dos::ParseDosPattern(pattern, current_,
+                                           [this](std::uint8_t d) { return config_.currentDirectories[d]; });
+  if (!parsed || drives_[parsed->directory.drive].set.empty() ||
+      AnyDeviceName(parsed->directory.components.begin(), parsed->directory.components.end()))
+    return kPathNotFound;
+  const auto drive = parsed->directory.drive;
+  const auto& directory = parsed->directory.components;
+  std::vector<FindData> hits;
+  const auto error = RunOnDisk(drive, [&](Medium& medium) -> Outcome {
+    hits.clear();
+    auto listed = medium.List(directory);
+    if (!listed.ok()) return OutcomeOf(listed.status, false);
+    // Read-only and archive files are always found; hidden, system and
+    // directory entries only when the mask asks for them.
+    const std::uint8_t exclusive = kAttrHidden | kAttrSystem | kAttrDirectory;
+    auto add = [&](const MediumEntry& entry) {
+      // An entry under a device's name (a disk image may hold one) is
+      // nothing DOS could open: the name reaches the device.
+      if ((entry.attribute & exclusive & ~attributes) != 0 || dos::IsDeviceName(entry.name) ||
+          !dos::MatchesFindPattern(parsed->pattern, entry.name))
+        return;
+      FindData hit;
+      hit.name = entry.name;
+      hit.attribute = entry.attribute;
+      hit.size = entry.size;
+      hit.date = entry.date;
+      hit.time = entry.time;
+      hits.push_back(std::move(hit));
+    };
+    // Below the root a DOS directory begins with its "." and ".." entries.
+    if (!directory.empty()) {
+      const auto self = medium.Stat(directory);
+      if (self.ok()) {
+        for (const char* dot : {".", ".."}) {
+          MediumEntry entry = self.value;
+          entry.name = dot;
+          add(entry);
+        }
+      }
+    }
+    for (const auto& entry : listed.value) add(entry);
+    return {hits.empty() ? std::uint16_t{kNoMoreFiles} : std::uint16_t{kOk}, {}};
+  });
+  if (error != kOk) return error;
+  // The rest is kept last hit first, so each find-next takes from the back.
+  std::reverse(hits.begin(), hits.end());
+  data = std::move(hits.back());
+  hits.pop_back();
+  data.pending = std::move(hits);
+  return kOk;
+}
+
+std::uint16_t HostDos::FindNext(FindData& data) {
+  if (data.pending.empty()) return kNoMoreFiles;
+  auto next = std::move(data.pending.back());
+  data.pending.pop_back();
+  auto rest = std::move(data.pending);
+  data = std::move(next);
+  data.pending = std::move(rest);
+  return kOk;
+}
+
+HostDos::OpenFile* HostDos::HandleFile(std::uint16_t handle) {
+  if (handle < kFirstFileHandle || handle >= files_.size() || !files_[handle]) return nullptr;
+  return &*files_[handle];
+}
+
+DosResult<std::uint16_t> HostDos::NewHandle(OpenFile file) {
+  for (std::size_t h = kFirstFileHandle; h < files_.size(); ++h) {
+    if (!files_[h]) {
+      files_[h] = std::move(file);
+      return {static_cast<std::uint16_t>(h), kOk};
+    }
+  }
+  return {0, kTooManyOpenFiles};
+}
+
+DosResult<std::uint16_t> HostDos::Open(const std::string& path, OpenMode mode) {
+  const auto at = Resolve(path);
+  if (!at) return {0, kPathNotFound};
+  if (at->components.empty() || at->trailingSeparator) return {0, kFileNotFound};
+  if (at->device) return {0, kAccessDenied};
+  const auto dosName = dos::UpperDos(at->components.back());
+  const bool writing = mode != OpenMode::kRead;
+  std::unique_ptr<MediumFile> file;
+  const auto error = RunOnDisk(at->drive, [&](Medium& medium) -> Outcome {
+    if (auto e = faults_.Take(dosName, FaultOperation::kOpen)) return {kOk, e};
+    auto opened = medium.Open(at->components, mode);
+    if (!opened.ok()) return OutcomeOf(opened.status, writing);
+    file = std::move(opened.value);
+    return {};
+  });
+  if (error != kOk) return {0, error};
+  OpenFile open;
+  open.file = std::move(file);
+  open.drive = at->drive;
+  open.dosName = dosName;
+  open.readable = mode != OpenMode::kWrite;
+  open.writable = writing;
+  return NewHandle(std::move(open));
+}
+
+DosResult<std::uint16_t> HostDos::Create(const std::string& path, std::uint8_t attributes) {
+  const auto at = Resolve(path);
+  if (!at) return {0, kPathNotFound};
+  if (at->components.empty() || at->trailingSeparator) return {0, kPathNotFound};
+  if (at->device) return {0, kAccessDenied};
+  const auto dosName = dos::UpperDos(at->components.back());
+  std::unique_ptr<MediumFile> file;
+  bool replaced = false;
+  const auto error = RunOnDisk(at->drive, [&](Medium& medium) -> Outcome {
+    if (auto e = faults_.Take(dosName, FaultOperation::kCreate)) return {kOk, e};
+    // Creating a file that is open already would empty it under the handle
+    // that reads it: the copy of a file onto itself, an archive unpacked
+    // over itself. DOS with SHARE refused that, and so does this.
+    const auto there = medium.Stat(at->components);
+    if (there.ok() && there.value.id.known()) {
+      for (const auto& f : files_) {
+        if (f && f->file->Id() == there.value.id) return {kSharingViolation, {}};
+      }
+    }
+    replaced = there.ok();
+    auto created = medium.Create(at->components, attributes);
+    if (!created.ok()) return OutcomeOf(created.status, true);
+    file = std::move(created.value);
+    return {};
+  });
+  if (error != kOk) return {0, error};
+  OpenFile open;
+  open.file = std::move(file);
+  open.drive = at->drive;
+  open.dosName = dosName;
+  open.readable = true;
+  open.writable = true;
+  open.created = at->components;
+  auto handle = NewHandle(std::move(open));
+  if (handle.ok() && events_ != nullptr) events_->FileCreated(PlaceOf(at->drive, at->components), replaced);
+  return handle;
+}
+
+DosResult<std::uint32_t> HostDos::Read(std::uint16_t handle, void* buffer, std::uint32_t count) {
+  auto* file = HandleFile(handle);
+  if (file == nullptr) return {0, kInvalidHandle};
+  if (!file->readable) return {0, kAccessDenied};
+  std::uint32_t done = 0;
+  const auto error = Run(file->drive, [&]() -> Outcome {
+    if (auto e = faults_.Take(file->dosName, FaultOperation::kRead)) return {kOk, e};
+    const auto got = file->file->ReadAt(file->position, std::span(static_cast<std::uint8_t*>(buffer), count));
+    done = got.value;
+    file->position += got.value;
+    return OutcomeOf(got.status, false);
+  });
+  return {done, error};
+}
+
+DosResult<std::uint32_t> HostDos::Write(std::uint16_t handle, const void* buffer, std::uint32_t count) {
+  auto* file = HandleFile(handle);
+  if (file == nullptr) return {0, kInvalidHandle};
+  if (!file->writable) return {0, kAccessDenied};
+  // A full disk takes part of a write and reports no error; the caller sees
+  // the short count.
+  const std::uint32_t wanted = faults_.ShortWrites(file->dosName) ? count / 2 : count;
+  std::uint32_t done = 0;
+  const auto error = Run(file->drive, [&]() -> Outcome {
+    if (auto e = faults_.Take(file->dosName, FaultOperation::kWrite)) return {kOk, e};
+    // Writing nothing cuts the file off at the file pointer.
+    if (count == 0) return OutcomeOf(file->file->Truncate(file->position), true);
+    const auto put =
+        file->file->WriteAt(file->position, std::span(static_cast<const std::uint8_t*>(buffer), wanted));
+    done = put.value;
+    file->position += put.value;
+    return OutcomeOf(put.status, true);
+  });
+  return {done, error};
+}
+
+DosResult<std::uint32_t> HostDos::Seek(std::uint16_t handle, std::int32_t offset, SeekOrigin origin) {
+  auto* file = HandleFile(handle);
+  if (file == nullptr) return {0, kInvalidHandle};
+  // DOS takes the offset of 42h from AL = 0 as unsigned (CX:DX).
+  std::int64_t at = 0;
+  switch (origin) {
+    case SeekOrigin::kStart:
+      at = static_cast<std::uint32_t>(offset);
+      break;
+    case SeekOrigin::kCurrent:
+      at = static_cast<std::int64_t>(file->position) + offset;
+      break;
+    case SeekOrigin::kEnd:
+      at = static_cast<std::int64_t>(file->file->Size()) + offset;
+      break;
+  }
+  if (at < 0) return {0, kInvalidFunction};
+  file->position = static_cast<std::uint64_t>(at);
+  return {static_cast<std::uint32_t>(std::min<std::uint64_t>(file->position, UINT32_MAX)), kOk};
+}
+
+std::uint16_t HostDos::Close(std::uint16_t handle) {
+  auto* file = HandleFile(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (file->created && events_ != nullptr)
+    events_->FileWritten(PlaceOf(file->drive, *file->created), *file->file);
+  files_[handle].reset();
+  return kOk;
+}
+
+std::uint16_t HostDos::SetFileDateTime(std::uint16_t handle, std::uint16_t time, std::uint16_t date) {
+  auto* file = HandleFile(handle);
+  if (file == nullptr) return kInvalidHandle;
+  const auto status = file->file->SetDateTime(time, date);
+  return status.ok() ? std::uint16_t{kOk} : std::uint16_t{kAccessDenied};
+}
+
+DosResult<std::uint32_t> HostDos::GetFileDateTime(std::uint16_t handle) {
+  auto* file = HandleFile(handle);
+  if (file == nullptr) return {0, kInvalidHandle};
+  return {file->file->DateTime(), kOk};
+}
+
+std::string HostDos::Environment(const std::string& name) {
+  const auto prefix = name + '=';
+  for (const auto& entry : config_.environment) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) return entry.substr(prefix.size());
+  }
+  return "";
+}
+
+std::uint16_t HostDos::BuildCommand(const std::string& program, const std::string& tail, Command& command) {
+  const auto comspec = Environment("COMSPEC");
+  // The command interpreter is named as the host knows it ("/bin/sh"), not as
+  // a DOS path: it lives outside every drive.
+  const bool interpreter = !comspec.empty() && program == comspec;
+  if (interpreter && comspec.front() == '/') {
+    command.hostPath = comspec;
+  } else {
+    const auto at = Resolve(program);
+    if (!at) return kPathNotFound;
+    auto* folder = InDrive(at->drive).AsFolder();
+    if (folder == nullptr || !folder->Present().ok()) return kFileNotFound;
+    auto located = folder->Locate(at->components);
+    if (!located.ok()) return located.status.critical ? std::uint16_t{kFileNotFound} : located.status.error;
+    command.programDirectory = std::move(located.value.directory);
+    command.programName = std::move(located.value.hostName);
+  }
+  const fs::path shown =
+      command.hostPath.empty() ? fs::path(command.programName) : fs::path(command.hostPath);
+  command.args = {shown.string()};
+  const std::size_t start = tail.find_first_not_of(' ');
+  const bool slashC = start != std::string::npos && tail.size() >= start + 2 && tail[start] == '/' &&
+                      (tail[start + 1] == 'C' || tail[start + 1] == 'c') &&
+                      (tail.size() == start + 2 || tail[start + 2] == ' ');
+  if (interpreter && IsPosixShell(shown) && slashC) {
+    // "/C cmd args" to COMMAND.COM is "-c 'cmd args'" to a POSIX shell.
+    const auto rest = tail.find_first_not_of(' ', start + 2);
+    command.args.emplace_back("-c");
+    command.args.push_back(rest == std::string::npos ? std::string{} : dos::HostSpelling(tail.substr(rest)));
+  } else {
+    for (auto& w : SplitTail(tail)) command.args.push_back(std::move(w));
+  }
+
+  // The program runs in the current directory of the current drive.
+  auto* here = InDrive(current_).AsFolder();
+  if (here == nullptr || !here->Present().ok()) return kPathNotFound;
+  auto working = here->OpenDirectory(config_.currentDirectories[current_]);
+  if (!working.ok()) return kPathNotFound;
+  command.workingDirectory = std::move(working.value);
+  return kOk;
+}
+
+std::uint16_t HostDos::Spawn(const Command& command) {
+  std::vector<std::string> args = command.args;
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  envp.reserve(config_.environment.size() + 1);
+  for (auto& e : config_.environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return kInsufficientMemory;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return kInsufficientMemory;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on; a failed exec reports its
+    // errno through the pipe, which closes by itself when exec succeeds.
+    int err = 0;
+    if (::fchdir(command.workingDirectory.get()) != 0) {
+      err = errno;
+    } else if (!command.hostPath.empty()) {
+      ::execve(command.hostPath.c_str(), argv.data(), envp.data());
+      err = errno;
+    } else {
+      // The program by its directory and name, never through a symbolic
+      // link. A script's interpreter reads it through that directory, so the
+      // descriptor it is started from must stay open in the program.
+      const int directory = ::dup(command.programDirectory.get());
+      ::execveat(directory, command.programName.c_str(), argv.data(), envp.data(), AT_SYMLINK_NOFOLLOW);
+      err = errno;
+    }
+    [[maybe_unused]] const auto n = ::write(report[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int err = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &err, sizeof err);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof err)) {
+    const auto failed = StatusOfErrno(err, false, kFileNotFound);
+    return failed.critical ? std::uint16_t{kAccessDenied} : failed.error;
+  }
+  if (WIFEXITED(status)) {
+    exitWord_ = static_cast<std::uint16_t>(WEXITSTATUS(status) & 0xFF);
+  } else {
+    // Killed by a signal: termination type 1, as a program ended by
+    // Ctrl-Break, with the signal number as its code.
+    exitWord_ = static_cast<std::uint16_t>(0x0100 | (WIFSIGNALED(status) ? (WTERMSIG(status) & 0xFF) : 0));
+  }
+  return kOk;
+}
+
+std::uint16_t HostDos::Execute(const std::string& program, const std::string& tail) {
+  Command command;
+  if (const auto error = BuildCommand(program, tail, command); error != kOk) return error;
+  if (events_ == nullptr) return Spawn(command);
+  // What the program makes where it runs is the installation's too.
+  const std::uint8_t drive = current_;
+  const MediumPath here = config_.currentDirectories[drive];
+  const TreeListing before = ListTree(InDrive(drive), here);
+  const auto error = Spawn(command);
+  InDrive(drive).DiskChanged();
+  TellChanges(before, ListTree(InDrive(drive), here), drive, InDrive(drive), *events_,
+              [&](const MediumPath& path) { return PlaceOf(drive, path).hostPath; });
+  return error;
+}
+
+DosPlace HostDos::PlaceOf(std::uint8_t drive, const MediumPath& components) {
+  DosPlace place{drive, components, {}};
+  if (auto* folder = InDrive(drive).AsFolder()) place.hostPath = folder->HostPath(components);
+  return place;
+}
+
+FolderMedium* HostDos::FolderInDrive(std::uint8_t drive) {
+  if (drive >= drives_.size() || drives_[drive].set.empty()) return nullptr;
+  return InDrive(drive).AsFolder();
+}
+
+CriticalErrorHandler HostDos::SetCriticalErrorHandler(CriticalErrorHandler handler) {
+  auto old = std::move(handler_);
+  handler_ = std::move(handler);
+  return old;
+}
+
+}  // namespace fi::host
