@@ -10,7 +10,7 @@
 #include "unpack/crc32.hpp"
 #include "unpack/explode.hpp"
 #include "unpack/pak_key.hpp"
-#include "unpack/reference_decoders.hpp"
+#include "unpack/reference/reference.hpp"
 
 namespace {
 

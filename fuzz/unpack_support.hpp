@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "unpack/decoder_trace.hpp"
+#include "unpack/reference/decoder_trace.hpp"
 
 namespace fi::fuzz {
 

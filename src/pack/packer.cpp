@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace fi::pack {
@@ -42,11 +43,11 @@ struct MemberState {
 
 class GuardedInput final : public Input {
  public:
-  GuardedInput(Input& in, std::atomic<std::uint64_t>& read, const std::atomic<bool>& stop)
-      : in_(in), read_(read), stop_(stop) {}
+  GuardedInput(Input& in, std::atomic<std::uint64_t>& read, std::stop_token stop)
+      : in_(in), read_(read), stop_(std::move(stop)) {}
   void Rewind() override { in_.Rewind(); }
   std::size_t Read(std::span<std::uint8_t> into) override {
-    if (stop_.load(std::memory_order_relaxed)) throw Abandoned{};
+    if (stop_.stop_requested()) throw Abandoned{};
     const std::size_t n = in_.Read(into);
     read_.fetch_add(n, std::memory_order_relaxed);
     return n;
@@ -55,13 +56,13 @@ class GuardedInput final : public Input {
  private:
   Input& in_;
   std::atomic<std::uint64_t>& read_;
-  const std::atomic<bool>& stop_;
+  std::stop_token stop_;
 };
 
 class GuardedOutput final : public Output {
  public:
-  GuardedOutput(Output& out, const std::atomic<std::uint64_t>& smallest, const std::atomic<bool>& stop)
-      : out_(out), smallest_(smallest), stop_(stop) {}
+  GuardedOutput(Output& out, const std::atomic<std::uint64_t>& smallest, std::stop_token stop)
+      : out_(out), smallest_(smallest), stop_(std::move(stop)) {}
   void Write(std::span<const std::uint8_t> bytes) override {
     written_ += bytes.size();
     Check(written_);
@@ -71,14 +72,14 @@ class GuardedOutput final : public Output {
 
  private:
   void Check(std::uint64_t size) const {
-    if (stop_.load(std::memory_order_relaxed) || size > smallest_.load(std::memory_order_relaxed)) {
+    if (stop_.stop_requested() || size > smallest_.load(std::memory_order_relaxed)) {
       throw Abandoned{};
     }
   }
 
   Output& out_;
   const std::atomic<std::uint64_t>& smallest_;
-  const std::atomic<bool>& stop_;
+  std::stop_token stop_;
   std::uint64_t written_ = 0;
 };
 
@@ -91,16 +92,20 @@ class Packer {
         lookahead_(std::max(1U, options.threads)) {
     const unsigned threads = std::max(1U, options.threads);
     try {
-      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(stop_.get_token()); });
     } catch (...) {
-      Stop();
+      // The threads started are joined as the vector goes; they must be
+      // told to end first.
+      stop_.request_stop();
       throw;
     }
   }
 
   Packer(const Packer&) = delete;
   Packer& operator=(const Packer&) = delete;
-  ~Packer() { Stop(); }
+  // Every job still running gives up at its next read or write; the workers
+  // are joined as they go out of scope, before anything they use.
+  ~Packer() { stop_.request_stop(); }
 
   // A member's jobs are made when it comes within reach of the threads, so
   // an archive of many members holds the jobs of a few at a time.
@@ -139,32 +144,21 @@ class Packer {
   }
 
  private:
-  void Stop() {
-    {
-      std::lock_guard lock(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    for (std::thread& t : workers_) {
-      if (t.joinable()) t.join();
-    }
-  }
-
-  void Work() {
+  void Work(const std::stop_token& stop) {
     std::unique_lock lock(mu_);
     for (;;) {
-      cv_.wait(lock, [&] {
-        return stop_ || nextMember_ == members_.size() || nextMember_ < written_ + lookahead_;
-      });
-      if (stop_ || nextMember_ == members_.size()) return;
+      // A stop wakes the wait; it then returns false.
+      if (!cv_.wait(lock, stop,
+                    [&] { return nextMember_ == members_.size() || nextMember_ < written_ + lookahead_; }))
+        return;
+      if (nextMember_ == members_.size()) return;
       const std::size_t m = nextMember_;
       if (!states_[m]) {
         try {
           Prepare(m);
         } catch (...) {
           failure_ = std::current_exception();
-          stop_ = true;
-          cv_.notify_all();
+          stop_.request_stop();
           return;
         }
         cv_.notify_all();
@@ -173,18 +167,18 @@ class Packer {
       const std::size_t c = state.order[state.dispatched++];
       if (state.dispatched == state.order.size()) ++nextMember_;
       lock.unlock();
-      Run(m, *state.jobs[c]);
+      Run(m, *state.jobs[c], stop);
       lock.lock();
       Settle(state, c);
       cv_.notify_all();
     }
   }
 
-  void Run(std::size_t m, Job& job) {
+  void Run(std::size_t m, Job& job, const std::stop_token& stop) {
     MemberState& state = *states_[m];
     try {
       const std::unique_ptr<Input> file = members_[m].open();
-      GuardedInput guarded(*file, job.read, stop_);
+      GuardedInput guarded(*file, job.read, stop);
       CrcInput in(guarded);
       if (job.single == Method::kStore) {
         std::vector<std::uint8_t> block(64 * 1024);
@@ -194,7 +188,7 @@ class Packer {
         job.packedSize = in.PassBytes();
       } else {
         job.data = std::make_unique<SpillBuffer>();
-        GuardedOutput out(*job.data, state.smallest, stop_);
+        GuardedOutput out(*job.data, state.smallest, stop);
         EncodeWith(job.single, in, out);
         job.packedSize = job.data->Size();
       }
@@ -236,7 +230,7 @@ class Packer {
   void WaitFor(std::size_t m, PackListener& listener) {
     std::unique_lock lock(mu_);
     // The threads make a member's jobs when they start on it.
-    cv_.wait(lock, [&] { return states_[m] != nullptr || stop_; });
+    cv_.wait(lock, stop_.get_token(), [&] { return states_[m] != nullptr; });
     if (failure_) std::rethrow_exception(failure_);
     if (!states_[m]) throw PackError(members_[m].name + ": packing stopped");
     MemberState& state = *states_[m];
@@ -288,12 +282,16 @@ class Packer {
   std::vector<std::unique_ptr<MemberState>> states_;
   std::size_t lookahead_;
   std::mutex mu_;
-  std::condition_variable cv_;
+  // Any: its waits end at a stop request as well as at a notification.
+  std::condition_variable_any cv_;
   std::size_t nextMember_ = 0;  // the first member with jobs not yet started
   std::size_t written_ = 0;
-  std::atomic<bool> stop_{false};
+  // The archive is given up: a thread failed, or the packer goes out of
+  // scope before the last member is written.
+  std::stop_source stop_;
   std::exception_ptr failure_;  // of a thread outside its jobs
-  std::vector<std::thread> workers_;
+  // Last, so that they are joined before anything they use goes.
+  std::vector<std::jthread> workers_;
 };
 
 }  // namespace

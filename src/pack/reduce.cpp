@@ -7,6 +7,7 @@
 
 #include "pack/bit_writer.hpp"
 #include "pack/match_finder.hpp"
+#include "unpack/decoders.hpp"
 
 namespace fi::pack {
 
@@ -15,11 +16,8 @@ namespace {
 constexpr std::uint8_t kMarker = 0x90;
 constexpr int kMaxFollowers = 32;
 
-int FollowerIndexBits(int n) {
-  int bits = 1;
-  while ((1 << bits) < n) ++bits;
-  return bits;
-}
+// The unreducer's width of an index into a set of n followers.
+int FollowerIndexBits(int n) { return static_cast<int>(unpack::FollowerIndexBits(static_cast<unsigned>(n))); }
 
 // The repeats are coded in the byte stream itself: 90h, then V (the top
 // bits of distance - 1 above the length - 3 field), an extra length byte when

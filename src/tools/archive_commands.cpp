@@ -126,7 +126,7 @@ std::string MemberProblem(Status status, const MemberWalk& walk, std::uint64_t s
   switch (status) {
     case Status::kCorrupt:
       if (walk.truncated()) return Truncation(walk, size);
-      return "damaged: bad compressed data";
+      return std::string("damaged: ") + status.Reason();
     case Status::kCrcMismatch:
       return "damaged: CRC-32 mismatch";
     case Status::kUnsupported:

@@ -110,7 +110,8 @@ TEST_F(FloppyPak, ListShowsSizesRatioDateCrcAndTotals) {
 
 TEST_F(FloppyPak, TestChecksEveryMemberAndCountsTheDamaged) {
   const Bytes big(200'000, 0x33);
-  // Shrunk data that ends inside its first 9-bit code.
+  // Shrunk data that ends inside its first 9-bit code: the code after it is
+  // read from the filler and names a code never defined.
   Member cut;
   cut.name = "E.TXT";
   cut.method = 1;
@@ -125,7 +126,8 @@ TEST_F(FloppyPak, TestChecksEveryMemberAndCountsTheDamaged) {
             "A.TXT  CRC OK\nD.TXT  CRC OK\nErrors in " + P("GAME.PAK") + ": 3 of 5 members damaged\n");
   EXPECT_EQ(err_.str(), "floppy-pak: " + P("GAME.PAK") + ": B.TXT: damaged: CRC-32 mismatch\n" +
                             "floppy-pak: " + P("GAME.PAK") + ": C.TXT: damaged: CRC-32 mismatch\n" +
-                            "floppy-pak: " + P("GAME.PAK") + ": E.TXT: damaged: bad compressed data\n");
+                            "floppy-pak: " + P("GAME.PAK") +
+                            ": E.TXT: damaged: code refers to an undefined code\n");
   EXPECT_EQ(Run({"test", "-q", P("GAME.PAK")}), 1);
   EXPECT_EQ(out_.str(), "Errors in " + P("GAME.PAK") + ": 3 of 5 members damaged\n");
 }

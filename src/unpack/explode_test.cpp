@@ -44,21 +44,9 @@ TEST(ExplodeTrees, FiveSymbolsGetTheDescribedCodes) {
   EXPECT_EQ(DecodeWith(desc, 64, s, 5), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-TEST(ExplodeTrees, BadDescriptionsAreCorrupt) {
-  struct Case {
-    const char* what;
-    Bytes desc;
-  };
-  const Case cases[] = {
-      {"over-full: three codes of length 1", {0x00, 0x20}},
-      {"more entries than symbols", {0x04, 0xF5, 0xF5, 0xF5, 0xF5, 0xF5}},
-  };
-  for (const auto& c : cases) {
-    Status st = Status::kOk;
-    DecodeWith(c.desc, 64, BitWriter(), 0, &st);
-    EXPECT_EQ(st, Status::kCorrupt) << c.what;
-  }
-  // A code the description left undefined cannot be decoded.
+TEST(ExplodeTrees, UndefinedCodesDecodeToNothing) {
+  // A code the description left undefined cannot be decoded (damage_test.cpp
+  // has the descriptions that do not build).
   Status st = Status::kOk;
   EXPECT_EQ(DecodeWith({0x00, 0x01}, 64, BitWriter().Code(0b11, 2), 1, &st), (std::vector<int>{-1}));
   EXPECT_EQ(st, Status::kOk);

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "pack/encode.hpp"
-#include "unpack/decoder_trace.hpp"
+#include "unpack/reference/decoder_trace.hpp"
+#include "unpack/test_support.hpp"
 
 namespace fi::unpack {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
+using testing::Description;
 
 Bytes Sample(std::size_t size, unsigned kind) {
   Bytes out;
@@ -132,20 +134,6 @@ TEST(FastDecoders, AgreeWithTheReferenceOnNoise) {
     SCOPED_TRACE(i);
     EXPECT_EQ(trace::Decode(run, packed, true), trace::Decode(run, packed, false));
   }
-}
-
-// A tree description of the given bit lengths, symbol 0 first: runs of up
-// to 16 equal lengths per byte, the byte count less one in front.
-Bytes Description(const std::vector<unsigned>& lengths) {
-  Bytes out(1);
-  for (std::size_t i = 0; i < lengths.size();) {
-    std::size_t n = 1;
-    while (n < 16 && i + n < lengths.size() && lengths[i + n] == lengths[i]) ++n;
-    out.push_back(static_cast<std::uint8_t>(((n - 1) << 4) | (lengths[i] - 1)));
-    i += n;
-  }
-  out[0] = static_cast<std::uint8_t>(out.size() - 2);
-  return out;
 }
 
 TEST(FastDecoders, BuildTheSameTreesAsTheReference) {

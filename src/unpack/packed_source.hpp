@@ -330,7 +330,7 @@ class OutputSink {
 // then a byte beyond the member's size.
 inline Status SinkStatus(const OutputSink& sink) {
   if (sink.Failed()) return Status::kWriteFailed;
-  if (sink.Overshoot()) return Status::kCorrupt;
+  if (sink.Overshoot()) return Status::Corrupt(reason::kPastSize);
   return Status::kOk;
 }
 

@@ -57,7 +57,7 @@ bool ArchiveReader::ReadLocalHeader(LocalHeader& header, Status& status) {
   // Past the end of the file the bytes read as FFh, so an archive that ends
   // without its central directory lands here too, after all its members.
   if (!(fixed[0] == 0x50 && fixed[1] == 0x4B && fixed[2] == 0x03 && fixed[3] == 0x04)) {
-    status = Status::kCorrupt;
+    status = Status::Corrupt(reason::kBadSignature);
     return false;
   }
   for (std::size_t i = 4; i < fixed.size(); ++i) fixed[i] = static_cast<std::uint8_t>(ReadArchiveByte());
@@ -74,8 +74,12 @@ bool ArchiveReader::ReadLocalHeader(LocalHeader& header, Status& status) {
   const std::uint16_t extraLength = Word(p + 28);
   // Counted strings hold 255 characters. A negative compressed size would
   // move the skip backwards, onto the same header again for ever.
-  if (nameLength > 255 || extraLength > 255 || header.compressedSize < 0) {
-    status = Status::kCorrupt;
+  if (nameLength > 255 || extraLength > 255) {
+    status = Status::Corrupt(reason::kNameTooLong);
+    return false;
+  }
+  if (header.compressedSize < 0) {
+    status = Status::Corrupt(reason::kNegativeSize);
     return false;
   }
   header.name.resize(nameLength);
@@ -176,7 +180,11 @@ Status ArchiveReader::DecodeMember(const LocalHeader& header, OutputFile& file, 
   // Settle the part of the last chunk the decoder took.
   Account(chunk_ - source.UnreadInChunk());
   chunk_ = 0;
-  if (status == Status::kOk && (truncated_ || source.Overrun())) status = Status::kCorrupt;
+  // A file that ends inside the member's data is why its decoder failed, if
+  // it did.
+  if (truncated_ && (status == Status::kOk || status == Status::kCorrupt))
+    status = Status::Corrupt(reason::kArchiveCutShort);
+  if (status == Status::kOk && source.Overrun()) status = Status::Corrupt(reason::kDataCutShort);
   if (status != Status::kOk) return status;
   if (sink.Crc() != header.crc32) return Status::kCrcMismatch;
   if (!sink.Flush()) return Status::kWriteFailed;

@@ -103,23 +103,40 @@ TEST_F(PakReader, HowArchivesEnd) {
     Bytes zip;
     Status status;
     std::size_t files;
+    const char* reason;
   };
+  Member huge = Stored("H.TXT", ToBytes("x"));
+  huge.data.clear();
+  const Bytes hugeZip = [&] {
+    Bytes z = BuildZip({huge});
+    z[18] = z[19] = z[20] = 0;
+    z[21] = 0x80;  // compressed size 80000000h
+    return z;
+  }();
+  Member longName = Stored(std::string(256, 'N'), ToBytes("x"));
+  Member extra = Stored("E.TXT", ToBytes("x"));
+  extra.extraLength = 256;
   const Case cases[] = {
-      {"central directory first", BuildZip({}), Status::kOk, 0},
-      {"no central directory", BuildZip({m, m}, {}), Status::kCorrupt, 2},
+      {"central directory first", BuildZip({}), Status::kOk, 0, "ok"},
+      {"no central directory", BuildZip({m, m}, {}), Status::kCorrupt, 2, reason::kBadSignature},
       {"end record after the members", BuildZip({m}, {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0}), Status::kCorrupt,
-       1},
+       1, reason::kBadSignature},
       {"truncated inside member data",
        [&] {
          Bytes z = BuildZip({Stored("B.TXT", Bytes(500, 'b'))}, {});
          z.resize(z.size() - 100);
          return z;
        }(),
-       Status::kCorrupt, 1},
+       Status::kCorrupt, 1, reason::kArchiveCutShort},
+      {"a name of 256 bytes", BuildZip({longName}), Status::kCorrupt, 0, reason::kNameTooLong},
+      {"an extra field of 256 bytes", BuildZip({extra}), Status::kCorrupt, 0, reason::kNameTooLong},
+      {"a compressed size of 2 GB", hugeZip, Status::kCorrupt, 0, reason::kNegativeSize},
   };
   for (const auto& c : cases) {
     MemoryOutputFiles out;
-    EXPECT_EQ(Walk(c.zip, out), c.status) << c.what;
+    const Status status = Walk(c.zip, out);
+    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_STREQ(status.Reason(), c.reason) << c.what;
     EXPECT_EQ(out.files().size(), c.files) << c.what;
   }
 }
@@ -127,11 +144,6 @@ TEST_F(PakReader, HowArchivesEnd) {
 TEST_F(PakReader, HeaderLimits) {
   Member longName = Stored(std::string(255, 'N'), ToBytes("x"));
   EXPECT_EQ(Walk(BuildZip({longName}), files, [](const std::string&) { return true; }), Status::kOk);
-  longName.name.push_back('N');
-  EXPECT_EQ(Walk(BuildZip({longName}), files), Status::kCorrupt);
-  Member extra = Stored("E.TXT", ToBytes("x"));
-  extra.extraLength = 256;
-  EXPECT_EQ(Walk(BuildZip({extra}), files), Status::kCorrupt);
 }
 
 TEST_F(PakReader, EmptyStoredMemberAndCrcCheck) {

@@ -2,8 +2,10 @@
 
 namespace fi::unpack {
 
-const char* StatusName(Status status) {
-  switch (status) {
+const char* Status::Reason() const { return reason_ != nullptr ? reason_ : StatusName(code_); }
+
+const char* StatusName(Status::Code code) {
+  switch (code) {
     case Status::kOk:
       return "ok";
     case Status::kCorrupt:

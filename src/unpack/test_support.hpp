@@ -50,6 +50,20 @@ class BitWriter {
   unsigned used_ = 0;
 };
 
+// An implode tree description of the given bit lengths, symbol 0 first:
+// runs of up to 16 equal lengths per byte, the byte count less one in front.
+inline Bytes Description(const std::vector<unsigned>& lengths) {
+  Bytes out(1);
+  for (std::size_t i = 0; i < lengths.size();) {
+    std::size_t n = 1;
+    while (n < 16 && i + n < lengths.size() && lengths[i + n] == lengths[i]) ++n;
+    out.push_back(static_cast<std::uint8_t>(((n - 1) << 4) | (lengths[i] - 1)));
+    i += n;
+  }
+  out[0] = static_cast<std::uint8_t>(out.size() - 2);
+  return out;
+}
+
 class VectorFile final : public OutputFile {
  public:
   std::size_t Write(std::span<const std::uint8_t> data) override {

@@ -120,6 +120,143 @@ class ReducedFeeder {
   unsigned length_ = 0;
 };
 
+// Room the fast loop needs in the output buffer for one more token.
+constexpr unsigned kTokenRoom = kLongestCopy + kCopySlack + 1;
+
+// The next byte of the reduced stream from bits in registers, as the groups
+// of the bit reader take it: a flag bit, then 8 bits or the index; 8 bits
+// after an empty set. False for an index past the count.
+struct ByLookup {
+  const FollowerLookup* lookup;
+  bool operator()(BitRegisters& r, unsigned previous, unsigned& x) const {
+    const FollowerLookup& l = lookup[previous];
+    const auto b = static_cast<unsigned>(r.bits);
+    const bool plain = ((b | l.empty) & 1u) != 0;
+    x = plain ? (b >> l.plainShift) & 0xFFu : l.byBits[(b >> 1) & (kMaxFollowers - 1)];
+    const unsigned used = plain ? l.plainBits : l.indexBits;
+    r.count = plain ? (r.count + l.plainCount) & 7u : l.afterIndex[r.count];
+    r.bits >>= used;
+    r.avail -= used;
+    return plain || ((b >> 1) & l.indexMask) < l.count;
+  }
+};
+struct BySets {
+  const FollowerSet* sets;
+  const std::uint8_t* indexBits;
+  bool operator()(BitRegisters& r, unsigned previous, unsigned& x) const {
+    const FollowerSet& set = sets[previous];
+    if (set.count == 0 || r.Group(1) == 1) {
+      x = r.Group(8);
+      return true;
+    }
+    const unsigned index = r.Group(indexBits[previous]);
+    x = set.followers[index];
+    return index < set.count;
+  }
+};
+
+[[nodiscard]] bool FastLoopCanRun(const ReducedFeeder& feeder, const BitReader& bits,
+                                  const OutputSink& sink) {
+  return feeder.Save().state == 0 && bits.Source().Buffered() >= 16 && sink.Room() > kTokenRoom &&
+         !bits.Overrun() && !sink.Failed();
+}
+
+// The fast loop: a token at a time (a literal byte, or a marker and what
+// follows it: the value V, an extra length byte, the low distance byte, 36
+// bits at most) in straight code rather than through the feeder's states,
+// with the bit buffer, the input and the output cursor in locals.
+//
+// On entry (FastLoopCanRun): the feeder is between tokens, the current chunk
+// holds at least 16 bytes, the output buffer has room for the longest copy
+// and its slack, no filler has been taken beyond the limit and no write has
+// failed; the window keeps the sink's history; `last` is the byte decoded
+// last. A token starts only while the bits of a byte are buffered or 8
+// bytes of the chunk are left to top up from, and the longest copy still
+// fits: no chunk ends, no filler is taken, nothing is written and the
+// member's size is not reached, so none of the slow loop's tests can change.
+//
+// On exit the bit reader, the source, the sink, the feeder and `last` hold
+// what the tokens took and put, as the slow loop would have left them: a
+// marker whose rest is not buffered is handed to the feeder as state 1.
+// Returns nullptr, or the reason of damage (an index past its set's count).
+template <class NextByte>
+const char* UnreduceFast(unsigned factor, NextByte nextByte, BitReader& bits, OutputSink& sink,
+                         const SlidingWindow& window, ReducedFeeder& feeder, unsigned& last) {
+  PackedSource& packed = bits.Source();
+  const unsigned lengthMask = 0xFFu >> factor;
+  const std::uint8_t* in = packed.Position();
+  const std::uint8_t* const inEnd = in + packed.Buffered() - 8;
+  std::uint8_t* out = sink.Cursor();
+  std::uint8_t* const outEnd = out + sink.Room() - kTokenRoom;
+  std::uint8_t* const bufferStart = out - sink.Buffered();
+  const std::uint32_t base = sink.Count() - sink.Buffered();
+  const std::uint8_t* const history = window.Bytes();
+  BitRegisters r(bits.Save());
+  ReducedFeeder::State f = feeder.Save();
+  unsigned previous = last;
+  const char* damage = nullptr;
+  const auto take = [&](unsigned& x) {
+    if (!nextByte(r, previous, x)) return false;
+    previous = x;
+    return true;
+  };
+  while (out < outEnd) {
+    if (r.avail < 9) {
+      if (in > inEnd) break;
+      r.TopUp(in);
+    }
+    unsigned x;
+    if (!take(x)) {
+      damage = reason::kFollowerPastCount;
+      break;
+    }
+    if (x != kMarker) [[likely]] {
+      *out++ = static_cast<std::uint8_t>(x);
+      continue;
+    }
+    if (r.avail < 27) {
+      if (in > inEnd) {
+        f.state = 1;
+        break;
+      }
+      r.TopUp(in);
+    }
+    unsigned v;
+    if (!take(v)) {
+      damage = reason::kFollowerPastCount;
+      break;
+    }
+    if (v == 0) {
+      *out++ = kMarker;
+      continue;
+    }
+    unsigned length = v & lengthMask;
+    unsigned low;
+    if (length == lengthMask) {
+      unsigned extra;
+      if (!take(extra)) {
+        damage = reason::kFollowerPastCount;
+        break;
+      }
+      length += extra;
+    }
+    if (!take(low)) {
+      damage = reason::kFollowerPastCount;
+      break;
+    }
+    const unsigned distance = (v >> (8 - factor)) * 256 + low + 1;
+    const auto buffered = static_cast<std::uint32_t>(out - bufferStart);
+    CopyBackWithSlack(out, buffered, base + buffered, history, 4095, distance, length + 3);
+    out += length + 3;
+  }
+  packed.Skip(static_cast<std::size_t>(in - packed.Position()));
+  bits.Restore(r.State());
+  feeder.Restore(f);
+  sink.Advance(static_cast<std::size_t>(out - sink.Cursor()));
+  last = previous;
+  return damage;
+}
+
 }  // namespace
 
 unsigned FollowerIndexBits(unsigned n) {
@@ -138,12 +275,12 @@ Status Unreduce(unsigned factor, PackedSource& source, OutputSink& sink, TableMe
   BitReader bits(source);
   for (int c = 255; c >= 0; --c) {
     FollowerSet& set = sets[static_cast<unsigned>(c)];
-    if (bits.Overrun()) return Status::kCorrupt;
+    if (bits.Overrun()) return Status::Corrupt(reason::kDataCutShort);
     set.count = static_cast<std::uint16_t>(bits.ReadBits(6));
     // The count field reaches 63, a set holds 32; more is damage.
-    if (set.count > kMaxFollowers) return Status::kCorrupt;
+    if (set.count > kMaxFollowers) return Status::Corrupt(reason::kFollowerSetTooLarge);
     for (unsigned i = 0; i < set.count; ++i) {
-      if (bits.Overrun()) return Status::kCorrupt;
+      if (bits.Overrun()) return Status::Corrupt(reason::kDataCutShort);
       set.followers[i] = static_cast<std::uint8_t>(bits.ReadBits(8));
     }
   }
@@ -153,124 +290,23 @@ Status Unreduce(unsigned factor, PackedSource& source, OutputSink& sink, TableMe
   for (unsigned c = 0; c < 256; ++c)
     indexBits[c] = static_cast<std::uint8_t>(FollowerIndexBits(sets[c].count));
   // Working memory of the decoder's own, beside the member's blocks.
-  std::unique_ptr<FollowerLookup[]> lookupTable;
+  std::unique_ptr<FollowerLookup[]> lookup;
   if (sink.Limit() >= kLookupFrom) {
-    lookupTable = std::make_unique_for_overwrite<FollowerLookup[]>(256);
-    for (unsigned c = 0; c < 256; ++c) LayOut(sets[c], indexBits[c], lookupTable[c]);
+    lookup = std::make_unique_for_overwrite<FollowerLookup[]>(256);
+    for (unsigned c = 0; c < 256; ++c) LayOut(sets[c], indexBits[c], lookup[c]);
   }
-  const FollowerLookup* const lookup = lookupTable.get();
-  PackedSource& packed = bits.Source();
-  const unsigned lengthMask = 0xFFu >> factor;
   unsigned last = 0;
+  // The slow loop: a byte of the reduced stream at a time through the
+  // feeder's states, wherever a chunk ends, the output buffer fills or the
+  // member's size is reached.
   do {
-    // The fast loop, while a byte and a whole copy fit into the current
-    // chunk and the output buffer: nothing the tests below look at can
-    // change, and the state lives in registers. The repeat state machine is
-    // the feeder's, taken over and handed back.
-    const auto fastLoop = [&](auto nextByte) {
-      if (feeder.Save().state == 0 && packed.Buffered() >= 16 &&
-          sink.Room() > kLongestCopy + kCopySlack + 1 && !bits.Overrun() && !sink.Failed()) {
-        const std::uint8_t* in = packed.Position();
-        const std::uint8_t* const inEnd = in + packed.Buffered() - 8;
-        std::uint8_t* out = sink.Cursor();
-        std::uint8_t* const outEnd = out + sink.Room() - (kLongestCopy + kCopySlack + 1);
-        std::uint8_t* const bufferStart = out - sink.Buffered();
-        const std::uint32_t base = sink.Count() - sink.Buffered();
-        const std::uint8_t* const history = window.Bytes();
-        BitRegisters r(bits.Save());
-        ReducedFeeder::State f = feeder.Save();
-        bool damaged = false;
-        // A token at a time: a literal byte, or a marker and what follows it
-        // (the value V, an extra length byte, the low distance byte: 36
-        // bits at most), in straight code rather than through the states.
-        const auto take = [&](unsigned& x) {
-          if (!nextByte(r, last, x)) return false;
-          last = x;
-          return true;
-        };
-        while (out < outEnd) {
-          if (r.avail < 9) {
-            if (in > inEnd) break;
-            r.TopUp(in);
-          }
-          unsigned x;
-          if (!take(x)) {
-            damaged = true;
-            break;
-          }
-          if (x != kMarker) [[likely]] {
-            *out++ = static_cast<std::uint8_t>(x);
-            continue;
-          }
-          if (r.avail < 27) {
-            if (in > inEnd) {
-              f.state = 1;
-              break;
-            }
-            r.TopUp(in);
-          }
-          unsigned v;
-          if (!take(v)) {
-            damaged = true;
-            break;
-          }
-          if (v == 0) {
-            *out++ = kMarker;
-            continue;
-          }
-          unsigned length = v & lengthMask;
-          unsigned low;
-          if (length == lengthMask) {
-            unsigned extra;
-            if (!take(extra)) {
-              damaged = true;
-              break;
-            }
-            length += extra;
-          }
-          if (!take(low)) {
-            damaged = true;
-            break;
-          }
-          const unsigned distance = (v >> (8 - factor)) * 256 + low + 1;
-          const auto buffered = static_cast<std::uint32_t>(out - bufferStart);
-          CopyBackWithSlack(out, buffered, base + buffered, history, 4095, distance, length + 3);
-          out += length + 3;
-        }
-        packed.Skip(static_cast<std::size_t>(in - packed.Position()));
-        bits.Restore(r.State());
-        feeder.Restore(f);
-        sink.Advance(static_cast<std::size_t>(out - sink.Cursor()));
-        return !damaged;
-      }
-      return true;
-    };
-    // The next byte from bits in registers, as the groups of the bit reader
-    // take it: a flag bit, then 8 bits or the index; 8 bits after an empty
-    // set. False for an index past the count.
-    const bool fine = lookup ? fastLoop([&](BitRegisters& r, unsigned previous, unsigned& x) {
-      const FollowerLookup& l = lookup[previous];
-      const auto b = static_cast<unsigned>(r.bits);
-      const bool plain = ((b | l.empty) & 1u) != 0;
-      x = plain ? (b >> l.plainShift) & 0xFFu : l.byBits[(b >> 1) & (kMaxFollowers - 1)];
-      const unsigned used = plain ? l.plainBits : l.indexBits;
-      r.count = plain ? (r.count + l.plainCount) & 7u : l.afterIndex[r.count];
-      r.bits >>= used;
-      r.avail -= used;
-      return plain || ((b >> 1) & l.indexMask) < l.count;
-    })
-                             : fastLoop([&](BitRegisters& r, unsigned previous, unsigned& x) {
-                                 const FollowerSet& set = sets[previous];
-                                 if (set.count == 0 || r.Group(1) == 1) {
-                                   x = r.Group(8);
-                                   return true;
-                                 }
-                                 const unsigned index = r.Group(indexBits[previous]);
-                                 x = set.followers[index];
-                                 return index < set.count;
-                               });
-    if (!fine) return Status::kCorrupt;
-    if (bits.Overrun()) return Status::kCorrupt;
+    if (FastLoopCanRun(feeder, bits, sink)) {
+      const char* damage =
+          lookup ? UnreduceFast(factor, ByLookup{lookup.get()}, bits, sink, window, feeder, last)
+                 : UnreduceFast(factor, BySets{sets.get(), indexBits}, bits, sink, window, feeder, last);
+      if (damage != nullptr) return Status::Corrupt(damage);
+    }
+    if (bits.Overrun()) return Status::Corrupt(reason::kDataCutShort);
     if (sink.Failed()) return Status::kWriteFailed;
     const FollowerSet& set = sets[last];
     unsigned x;
@@ -279,7 +315,7 @@ Status Unreduce(unsigned factor, PackedSource& source, OutputSink& sink, TableMe
     } else {
       const unsigned index = bits.ReadBits(FollowerIndexBits(set.count));
       // The index field can name slots past the count; valid data never does.
-      if (index >= set.count) return Status::kCorrupt;
+      if (index >= set.count) return Status::Corrupt(reason::kFollowerPastCount);
       x = set.followers[index];
     }
     feeder.Feed(static_cast<std::uint8_t>(x));

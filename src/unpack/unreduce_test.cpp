@@ -63,16 +63,6 @@ TEST(Unreduce, FollowerSetsSelectByIndexAndEmptySetsReadPlainLiterals) {
   EXPECT_EQ(d.out, Bytes({'M'}));
 }
 
-TEST(Unreduce, BadFollowerDataIsCorrupt) {
-  BitWriter beyond = WithSets({{0, {'Q', 'R', 'S'}}});
-  beyond.Bits(0, 1).Bits(3, 2);
-  EXPECT_EQ(Decode(2, 0, beyond.Finish(), 5).status, Status::kCorrupt);
-
-  BitWriter tooMany;
-  tooMany.Bits(33, 6).Bytes8(Bytes(33, 1));
-  EXPECT_EQ(Decode(2, 0, tooMany.Finish(), 5).status, Status::kCorrupt);
-}
-
 TEST(Unreduce, FollowerIndexBits) {
   const std::pair<unsigned, unsigned> table[] = {{1, 1}, {2, 1},  {3, 2},  {4, 2},  {5, 3}, {8, 3},
                                                  {9, 4}, {16, 4}, {17, 5}, {32, 5}, {33, 6}};

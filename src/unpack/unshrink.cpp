@@ -139,15 +139,28 @@ class Unshrinker {
     sink_.Advance(length);
     return true;
   }
-  // The codes whose strings are copied, with the bits in registers, for as
-  // long as the chunk holds the bytes of the next code and the buffer has
-  // room for a byte: nothing then can fill the buffer, fail a write, reach
-  // the member's size or take filler, so the checks of the main loop hold
-  // without being made. Returns the first code read and not handled (a
-  // control code, one that needs the table walk, or any code once the input
-  // or the room runs short), for the main loop. The same steps as the main
-  // loop's, on copies of the state in locals: every byte stored through a
-  // pointer could otherwise alias the members and have them reloaded.
+  // The fast loop: the codes whose strings are copied, with the bit buffer,
+  // the input and the output cursor in locals the compiler keeps in
+  // registers (every byte stored through a pointer could otherwise alias the
+  // members and have them reloaded).
+  //
+  // On entry: `code` has been read and not yet handled; `previous` and
+  // `firstByte` are the previous code and the first byte of its string, as
+  // the main loop keeps them; no filler has been taken beyond the limit and
+  // no write has failed. Each step starts only while the chunk holds the 8
+  // bytes of the next top-up (a code of 13 bits is read after each step) and
+  // the buffer has room for a string of 16 bytes and its slack; a longer
+  // string needs room for itself. Then nothing can fill the buffer, fail a
+  // write, reach the member's size or take filler, so the main loop's checks
+  // hold without being made.
+  //
+  // On exit the bit reader, the source, the sink, the table and the last
+  // string written hold what the steps did, as the main loop would have left
+  // them. Returns the first code read and not handled, for the main loop: a
+  // control code, one whose string needs the table walk (older than the
+  // recent output, or built on an undefined code of damaged data), or any
+  // code once the input or the room runs short. Damage is always left to the
+  // main loop.
   unsigned RunCopies(unsigned code, unsigned codeSize, unsigned& previousOut, std::uint8_t& firstByteOut) {
     PackedSource& source = bits_.Source();
     const std::uint8_t* in = source.Position();
@@ -355,7 +368,7 @@ Status Unshrinker::Run() {
   std::uint8_t* const top = string_ + kCodes + 1;
   std::uint32_t stringLength = 0;
   while (!sink_.Done()) {
-    if (bits_.Overrun()) return Status::kCorrupt;
+    if (bits_.Overrun()) return Status::Corrupt(reason::kDataCutShort);
     if (sink_.Failed()) return Status::kWriteFailed;
     code = RunCopies(code, codeSize, previous, firstByte);
     if (code == kClearCode) {
@@ -363,13 +376,13 @@ Status Unshrinker::Run() {
       if (s == 1) {
         // Valid streams stop at 13 bits; wider codes could not name a table
         // entry anyway.
-        if (codeSize == kMaxCodeSize) return Status::kCorrupt;
+        if (codeSize == kMaxCodeSize) return Status::Corrupt(reason::kCodeSizeTooLarge);
         ++codeSize;
         Reach(codeSize);
       } else if (s == 2) {
         PartialClear(codeSize);
       } else {
-        return Status::kCorrupt;
+        return Status::Corrupt(reason::kBadControlCode);
       }
     } else if (const std::uint32_t here = sink_.Count();
                CopyString(code, previous, firstByte, stringLength)) {
@@ -394,14 +407,14 @@ Status Unshrinker::Run() {
           // A chain this long is a loop in damaged data; what was decoded
           // so far still reaches the file.
           sink_.Flush();
-          return Status::kCorrupt;
+          return Status::Corrupt(reason::kCodeLoop);
         }
         *--p = t_.suffix[walk];
         walk = t_.parent[static_cast<unsigned>(walk)];
       }
       // A chain through a cleared code ends on "no parent"; its first byte
       // would lie outside the table.
-      if (walk < 0) return Status::kCorrupt;
+      if (walk < 0) return Status::Corrupt(reason::kUndefinedCode);
       firstByte = t_.suffix[walk];
       *--p = firstByte;
       const auto length = static_cast<std::size_t>(top - p);

@@ -81,30 +81,6 @@ TEST(Unshrink, FullTableDecodesButDefinesNothingMore) {
   EXPECT_EQ(d.out, expected);
 }
 
-TEST(Unshrink, DamageIsReportedAsCorrupt) {
-  struct Case {
-    const char* what;
-    Bytes packed;
-  };
-  const Case cases[] = {
-      {"256 then 3", BitWriter().Bits('A', 9).Bits(256, 9).Bits(3, 9).Finish()},
-      // 259 is cleared while it is the previous code; the code defined next
-      // hangs below it, and its chain runs out without a first byte.
-      {"cleared parent", BitWriter()
-                             .Bits('A', 9)
-                             .Bits('B', 9)
-                             .Bits('C', 9)
-                             .Bits('D', 9)
-                             .Bits(259, 9)
-                             .Bits(256, 9)
-                             .Bits(2, 9)
-                             .Bits('E', 9)
-                             .Bits(257, 9)
-                             .Finish()},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Decode(1, 0, c.packed, 100).status, Status::kCorrupt) << c.what;
-}
-
 TEST(Unshrink, LoopFlushesWhatWasDecodedBeforeReporting) {
   const auto d = Decode(1, 0, BitWriter().Bits(257, 9).Bits('A', 9).Bits(257, 9).Finish(), 100);
   EXPECT_EQ(d.status, Status::kCorrupt);

@@ -5,8 +5,11 @@
 // against (the fuzz targets run both on the same input): the same bytes, the
 // same status, the same packed bytes consumed and the same filler taken. So
 // that a fault cannot hide in both, they share no code with the fast ones
-// beyond the packed-byte source and the output sink: the explode trees here
-// are sets of codes and prefixes, not the fast decoder's node arrays.
+// beyond the packed-byte source, the output sink and the status: the explode
+// trees here are sets of codes and prefixes, not the fast decoder's counts,
+// and the unreducer reads a stream of bytes and then its repeats, not the
+// fast one's state machine. They are a library of the tests, the fuzz
+// targets and the benchmarks, never linked into the programs.
 #include <cstdint>
 
 #include "unpack/packed_source.hpp"

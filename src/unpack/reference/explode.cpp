@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "unpack/reference_decoders.hpp"
+#include "unpack/reference/reference.hpp"
 
 namespace fi::unpack::reference {
 
@@ -24,12 +24,12 @@ Status ReadCodes(BitReader& bits, unsigned symbols, std::vector<Code>& codes) {
   codes.clear();
   const unsigned bytes = bits.ReadBits(8) + 1;
   for (unsigned i = 0; i < bytes; ++i) {
-    if (bits.Overrun()) return Status::kCorrupt;
+    if (bits.Overrun()) return Status::Corrupt(reason::kDataCutShort);
     const unsigned b = bits.ReadBits(8);
     const unsigned repeat = (b >> 4) + 1;
     // More entries than the tree has symbols: the DOS counter wrapped and
     // let symbols run into node numbers; we call it damage.
-    if (codes.size() + repeat > symbols) return Status::kCorrupt;
+    if (codes.size() + repeat > symbols) return Status::Corrupt(reason::kTooManyLengths);
     for (unsigned r = 0; r < repeat; ++r) {
       codes.push_back({(b & 0x0F) + 1, static_cast<unsigned>(codes.size()), 0});
     }
@@ -70,16 +70,17 @@ class PrefixCode {
  public:
   Status Build(const std::vector<Code>& codes, unsigned symbols) {
     for (const Code& c : codes) {
-      if (leaves_.contains({c.bitLength, c.value}) || inner_.contains({c.bitLength, c.value}))
-        return Status::kCorrupt;
+      if (leaves_.contains({c.bitLength, c.value})) return Status::Corrupt(reason::kOverFullTree);
+      if (inner_.contains({c.bitLength, c.value})) return Status::Corrupt(reason::kCodeInsideLonger);
       for (unsigned k = 1; k < c.bitLength; ++k) {
         const Prefix p{k, c.value >> (c.bitLength - k)};
-        if (leaves_.contains(p)) return Status::kCorrupt;
+        if (leaves_.contains(p)) return Status::Corrupt(reason::kCodeInsideLonger);
         inner_.insert(p);
       }
       leaves_[{c.bitLength, c.value}] = c.symbol;
     }
-    return inner_.size() + 1 > symbols ? Status::kCorrupt : Status::kOk;
+    if (inner_.size() + 1 > symbols) return Status::Corrupt(reason::kTooManyNodes);
+    return Status::kOk;
   }
   // One bit at a time until the bits read are a code; -1 as soon as they
   // are the beginning of none.
@@ -139,13 +140,13 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
   SlidingWindow window(windowBytes.get(), windowSize);
   // One literal or copy comes before the first size test, as on DOS.
   do {
-    if (bits.Overrun()) return Status::kCorrupt;
+    if (bits.Overrun()) return Status::Corrupt(reason::kDataCutShort);
     if (sink.Failed()) return Status::kWriteFailed;
     if (bits.ReadOneBit() == 1) {
       int literal;
       if (literalTree) {
         literal = literals.Decode(bits);
-        if (literal < 0) return Status::kCorrupt;
+        if (literal < 0) return Status::Corrupt(reason::kBadLiteralCode);
       } else {
         literal = static_cast<int>(bits.ReadBits(8));
       }
@@ -154,10 +155,10 @@ Status Explode(std::uint16_t flags, PackedSource& source, OutputSink& sink, Tabl
       // The raw low bits of the distance come before its coded high bits.
       const unsigned low = bits.ReadBits(lowBits);
       const int high = distances.Decode(bits);
-      if (high < 0) return Status::kCorrupt;
+      if (high < 0) return Status::Corrupt(reason::kBadDistanceCode);
       const unsigned distance = ((static_cast<unsigned>(high) << lowBits) | low) & (windowSize - 1);
       int length = lengths.Decode(bits);
-      if (length < 0) return Status::kCorrupt;
+      if (length < 0) return Status::Corrupt(reason::kBadLengthCode);
       if (length == 63) length += static_cast<int>(bits.ReadBits(8));
       window.Copy(sink, distance + 1, static_cast<unsigned>(length) + minimumMatch);
     }

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "unpack/reference_decoders.hpp"
+#include "unpack/reference/reference.hpp"
 
 namespace fi::unpack::reference {
 
@@ -80,19 +80,19 @@ Status Unshrinker::Run() {
   sink_.Put(firstByte);
   unsigned code = bits_.ReadBits(codeSize);
   while (!sink_.Done()) {
-    if (bits_.Overrun()) return Status::kCorrupt;
+    if (bits_.Overrun()) return Status::Corrupt(reason::kDataCutShort);
     if (sink_.Failed()) return Status::kWriteFailed;
     if (code == kClearCode) {
       const unsigned s = bits_.ReadBits(codeSize);
       if (s == 1) {
         // Valid streams stop at 13 bits; wider codes could not name a table
         // entry anyway.
-        if (codeSize == kMaxCodeSize) return Status::kCorrupt;
+        if (codeSize == kMaxCodeSize) return Status::Corrupt(reason::kCodeSizeTooLarge);
         ++codeSize;
       } else if (s == 2) {
         PartialClear();
       } else {
-        return Status::kCorrupt;
+        return Status::Corrupt(reason::kBadControlCode);
       }
     } else {
       const unsigned incoming = code;
@@ -109,14 +109,14 @@ Status Unshrinker::Run() {
           // A chain this long is a loop in damaged data; what was decoded
           // so far still reaches the file.
           sink_.Flush();
-          return Status::kCorrupt;
+          return Status::Corrupt(reason::kCodeLoop);
         }
         t_.stack[depth++] = t_.suffix[walk];
         walk = t_.parent[walk];
       }
       // A chain through a cleared code ends on "no parent"; its first byte
       // would lie outside the table.
-      if (walk < 0) return Status::kCorrupt;
+      if (walk < 0) return Status::Corrupt(reason::kUndefinedCode);
       firstByte = t_.suffix[walk];
       sink_.Put(firstByte);
       while (depth > 0) sink_.Put(static_cast<std::uint8_t>(t_.stack[--depth]));

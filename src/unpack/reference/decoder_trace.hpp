@@ -12,7 +12,7 @@
 
 #include "unpack/decoders.hpp"
 #include "unpack/host_streams.hpp"
-#include "unpack/reference_decoders.hpp"
+#include "unpack/reference/reference.hpp"
 
 namespace fi::unpack::trace {
 
