@@ -1,11 +1,7 @@
 #include "console/console.hpp"
 
 #include <algorithm>
-#include <ostream>
 
-#include "console/headless_backend.hpp"
-#include "console/key_script.hpp"
-#include "console/terminal_backend.hpp"
 #include "dos/program_end.hpp"
 
 namespace fi::console {
@@ -170,27 +166,5 @@ void Console::Delay(int milliseconds) {
 void Console::Refresh() { backend_.Present(video_.visible(), cursor_); }
 
 void Console::Finish(int exitCode) { backend_.Finish(video_.visible(), cursor_, exitCode); }
-
-std::unique_ptr<Backend> MakeBackend(const ConsoleOptions& options, std::ostream& err) {
-  SnapshotFile snapshots;
-  if (!options.snapshotPath.empty() && !snapshots.Open(options.snapshotPath)) {
-    err << "floppy-install: cannot create the snapshot file " << options.snapshotPath << "\n";
-    return nullptr;
-  }
-  std::unique_ptr<Backend> inner;
-  if (options.headless) {
-    inner = std::make_unique<HeadlessBackend>();
-  } else {
-    std::string problem;
-    inner = TerminalBackend::Open(options.noDelay, problem);
-    if (!inner) {
-      err << "floppy-install: " << problem << "\n";
-      return nullptr;
-    }
-  }
-  if (options.keys.empty() && !snapshots.IsOpen() && !options.answered) return inner;
-  return std::make_unique<ScriptedBackend>(std::move(inner), options.keys, std::move(snapshots),
-                                           options.headless, options.answered);
-}
 
 }  // namespace fi::console

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "console/backends.hpp"
 #include "console/key_script.hpp"
 #include "console/snapshot.hpp"
 #include "dos/program_end.hpp"

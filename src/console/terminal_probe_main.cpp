@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "console/backends.hpp"
 #include "console/console.hpp"
 #include "console/key_script.hpp"
 #include "dos/cp437.hpp"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "console/backends.hpp"
 #include "console/key_script.hpp"
 #include "dos/program_end.hpp"
 #include "driver/command_line.hpp"
