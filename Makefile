@@ -4,7 +4,7 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 PREFIX ?= /usr/local
 
-.PHONY: all setup configure build test install demo asan fuzz bench pictures lint clean
+.PHONY: all setup configure build test install demo asan fuzz bench pictures lint lint-changed clean
 
 all: build
 
@@ -43,6 +43,15 @@ pictures: build
 # that every file is formatted as .clang-format says.
 lint: build
 	@run-clang-tidy -p $(BUILD) -quiet '$(CURDIR)/src/.*\.cpp$$' >$(BUILD)/lint.txt 2>&1 || { grep -E '(warning|error):' $(BUILD)/lint.txt; exit 1; }
+	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.hpp')
+
+# The same over only the sources that differ from BASE (default main), and
+# the format check over every file: quick enough before each landing; `lint`
+# over everything stays the check of record.
+BASE ?= main
+lint-changed: build
+	@files=$$(git diff --name-only --diff-filter=AMR $(BASE) -- 'src/*.cpp'); \
+	if [ -n "$$files" ]; then run-clang-tidy -p $(BUILD) -quiet $$(printf '$(CURDIR)/%s ' $$files) >$(BUILD)/lint.txt 2>&1 || { grep -E '(warning|error):' $(BUILD)/lint.txt; exit 1; }; fi
 	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
