@@ -1,12 +1,18 @@
-// bench-corpus DIR [MEGABYTES] [--repeats]: writes the benchmark corpus, the
-// same bytes on every machine and every run. Its parts stand for what a game
-// distribution holds: German text with CRLF lines, program images, record
-// tables, pictures with long runs, and already compressed (incompressible)
-// data. With --repeats it writes level and save files instead, made mostly of
-// long stretches repeated from the last few kilobytes with small changes:
-// what packs into few literals and long copies.
+// bench-corpus DIR [MEGABYTES] [--repeats | --text]: writes the benchmark
+// corpus, the same bytes on every machine and every run. Its parts stand for
+// what a game distribution holds: German text with CRLF lines, program
+// images, record tables, pictures with long runs, and already compressed
+// (incompressible) data. With --repeats it writes level and save files
+// instead, made mostly of long stretches repeated from the last few
+// kilobytes with small changes: what packs into few literals and long
+// copies. With --text it writes thousands of text files of 2 to 20 KB
+// (manual pages, dialogue, game scripts) in natural language: words drawn
+// from a vocabulary of several thousand by their rank (Zipf's law),
+// sentences of natural length, what packs into many literals and short
+// copies.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dos/cp437.hpp"
 
 namespace {
 
@@ -202,6 +210,186 @@ Bytes Saves(std::size_t size, std::uint64_t seed) {
   return out;
 }
 
+// The most frequent German words, by rank, then the rarer ones a game's
+// texts are full of; written in UTF-8, stored in code page 437 as in the
+// files of the time.
+constexpr std::array<std::string_view, 160> kCommonWords = {
+    "der",     "die",       "und",      "in",       "den",      "von",         "zu",         "das",
+    "mit",     "sich",      "des",      "auf",      "für",      "ist",         "im",         "dem",
+    "nicht",   "ein",       "eine",     "als",      "auch",     "es",          "an",         "werden",
+    "aus",     "er",        "hat",      "daß",      "sie",      "nach",        "wird",       "bei",
+    "einer",   "um",        "am",       "sind",     "noch",     "wie",         "einem",      "über",
+    "einen",   "so",        "zum",      "war",      "haben",    "nur",         "oder",       "aber",
+    "vor",     "zur",       "bis",      "mehr",     "durch",    "man",         "sein",       "wurde",
+    "sei",     "kann",      "gegen",    "vom",      "können",   "schon",       "wenn",       "habe",
+    "seine",   "ihre",      "dann",     "unter",    "wir",      "soll",        "ich",        "eines",
+    "Jahr",    "zwei",      "Jahren",   "diese",    "dieser",   "wieder",      "keine",      "seiner",
+    "worden",  "will",      "zwischen", "immer",    "Menschen", "was",         "sagte",      "gibt",
+    "alle",    "diesem",    "seit",     "muss",     "doch",     "jetzt",       "drei",       "neue",
+    "damit",   "bereits",   "da",       "ihr",      "seinen",   "mich",        "dich",       "du",
+    "Sie",     "Taste",     "Diskette", "Laufwerk", "Datei",    "Verzeichnis", "Programm",   "Spiel",
+    "Spieler", "Karte",     "Burg",     "Turm",     "Drache",   "Schwert",     "Ritter",     "Zauberer",
+    "Gold",    "Schlüssel", "Tür",      "Raum",     "Weg",      "Norden",      "Süden",      "Osten",
+    "Westen",  "Insel",     "Nebel",    "Schiff",   "Hafen",    "König",       "Prinzessin", "Dorf",
+    "Höhle",   "Fackel",    "Trank",    "Ring",     "Buch",     "Stimme",      "Schatten",   "dunkel",
+    "alt",     "groß",      "klein",    "gut",      "lange",    "hier",        "dort",       "oben",
+    "unten",   "nehmen",    "geben",    "gehen",    "sehen",    "sprechen",    "öffnen",     "benutzen"};
+
+constexpr std::array<std::string_view, 48> kSyllables = {
+    "an",    "be",  "ber",  "burg", "da",  "de",  "den", "der", "dor", "ein", "en",    "er",
+    "fal",   "gen", "grim", "hal",  "hau", "hei", "in",  "ka",  "kel", "lan", "le",    "lin",
+    "ma",    "mer", "mo",   "nen",  "ni",  "or",  "ra",  "ren", "ri",  "sa",  "schla", "sel",
+    "stein", "ta",  "te",   "ter",  "tor", "um",  "val", "ver", "wal", "we",  "zau",   "zu"};
+
+// The vocabulary: the common words, then rarer ones built of two to four
+// syllables, some of them names or nouns with a capital.
+std::vector<std::string> Vocabulary() {
+  std::vector<std::string> words;
+  for (const std::string_view w : kCommonWords) words.push_back(fi::cp437::FromUtf8(w));
+  Random r(7);
+  while (words.size() < 6000) {
+    std::string w;
+    for (unsigned n = 2 + r.Below(3); n > 0; --n) w += kSyllables[r.Below(kSyllables.size())];
+    if (r.Below(3) == 0) w[0] = static_cast<char>(w[0] - 32);
+    words.push_back(w);
+  }
+  return words;
+}
+
+// Zipf's law: the word of rank k (from 1) comes with a weight of 1 / k.
+class WordSource {
+ public:
+  explicit WordSource(std::uint64_t seed) : words_(Vocabulary()), r_(seed) {
+    double total = 0;
+    for (std::size_t k = 1; k <= words_.size(); ++k) {
+      total += 1.0 / static_cast<double>(k);
+      cumulative_.push_back(total);
+    }
+  }
+  const std::string& Next() {
+    const double x = static_cast<double>(r_.Next() >> 11) / 9007199254740992.0 * cumulative_.back();
+    const auto at = std::lower_bound(cumulative_.begin(), cumulative_.end(), x) - cumulative_.begin();
+    return words_[static_cast<std::size_t>(at)];
+  }
+  Random& random() { return r_; }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<double> cumulative_;
+  Random r_;
+};
+
+// Lines of up to 76 columns, CR LF, words never split.
+class TextWriter {
+ public:
+  void Word(const std::string& w, char after) {
+    if (column_ > 0 && column_ + w.size() + 1 > 76) Break();
+    if (column_ > 0) Put(" ");
+    Put(w);
+    if (after != 0) Put(std::string_view(&after, 1));
+  }
+  void Line(const std::string& text) {
+    if (column_ > 0) Break();
+    Put(text);
+    Break();
+  }
+  void Break() {
+    Put("\r\n");
+    column_ = 0;
+  }
+  Bytes& bytes() { return out_; }
+
+ private:
+  void Put(std::string_view s) {
+    out_.insert(out_.end(), s.begin(), s.end());
+    column_ += s.size();
+  }
+  Bytes out_;
+  std::size_t column_ = 0;
+};
+
+// A sentence of 3 to 30 words, most of 8 to 16, a comma now and then.
+void Sentence(WordSource& words, TextWriter& out, char end) {
+  Random& r = words.random();
+  const unsigned n = 3 + r.Below(10) + r.Below(10) + r.Below(9);
+  for (unsigned i = 0; i < n; ++i) {
+    std::string w = words.Next();
+    if (i == 0 && w[0] >= 'a' && w[0] <= 'z') w[0] = static_cast<char>(w[0] - 32);
+    const char after = i + 1 == n ? end : (r.Below(9) == 0 ? ',' : 0);
+    out.Word(w, after);
+  }
+}
+
+// One text file of the given kind: 0 a manual page (headings, paragraphs,
+// numbered steps), 1 dialogue (a speaker and a line of speech), 2 a game
+// script (commands with numbers and quoted lines).
+Bytes NaturalText(std::size_t size, unsigned kind, WordSource& words) {
+  Random& r = words.random();
+  TextWriter out;
+  unsigned step = 1;
+  while (out.bytes().size() < size) {
+    switch (kind) {
+      case 0:
+        if (r.Below(6) == 0) {
+          out.Break();
+          char heading[16];
+          std::snprintf(heading, sizeof heading, "%u.%u ", 1 + r.Below(12), 1 + r.Below(9));
+          std::string line = heading;
+          line += words.Next();
+          line += ' ';
+          line += words.Next();
+          out.Line(line);
+          out.Break();
+        } else if (r.Below(4) == 0) {
+          char number[16];
+          std::snprintf(number, sizeof number, "%u.", step++);
+          out.Word(number, 0);
+          Sentence(words, out, '.');
+          out.Break();
+        } else {
+          for (unsigned s = 1 + r.Below(5); s > 0; --s) Sentence(words, out, r.Below(8) == 0 ? '!' : '.');
+          out.Break();
+          out.Break();
+        }
+        break;
+      case 1: {
+        static constexpr std::array<std::string_view, 6> kSpeakers = {"VALDORIN", "KAPITÄNIN", "WIRT",
+                                                                      "ZAUBERER", "WACHE",     "ERZÄHLER"};
+        std::string speaker = fi::cp437::FromUtf8(kSpeakers[r.Below(kSpeakers.size())]);
+        speaker += ':';
+        out.Word(speaker, 0);
+        for (unsigned s = 1 + r.Below(3); s > 0; --s) Sentence(words, out, r.Below(4) == 0 ? '?' : '.');
+        out.Break();
+        break;
+      }
+      default: {
+        static constexpr std::array<std::string_view, 8> kCommands = {"SAGE",  "FRAGE", "WENN",  "GEHE",
+                                                                      "SETZE", "NIMM",  "ZEIGE", "WARTE"};
+        char number[16];
+        std::snprintf(number, sizeof number, "%u ", 10 * (1 + r.Below(900)));
+        std::string line = number;
+        line += kCommands[r.Below(kCommands.size())];
+        line += ' ';
+        if (r.Below(2) == 0) {
+          char flag[24];
+          std::snprintf(flag, sizeof flag, "FLAG %u %u", r.Below(64), r.Below(2));
+          line += flag;
+          out.Line(line);
+        } else {
+          line += '"';
+          line += words.Next();
+          out.Word(line, 0);
+          Sentence(words, out, '"');
+          out.Break();
+        }
+        break;
+      }
+    }
+  }
+  out.bytes().resize(size);
+  return std::move(out.bytes());
+}
+
 bool Write(const std::filesystem::path& path, const Bytes& data) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -212,8 +400,9 @@ bool Write(const std::filesystem::path& path, const Bytes& data) {
 
 int main(int argc, char** argv) {
   const bool repeats = argc == 4 && std::string_view(argv[3]) == "--repeats";
-  if (argc < 2 || argc > 4 || (argc == 4 && !repeats)) {
-    std::fprintf(stderr, "usage: bench-corpus DIR [MEGABYTES] [--repeats]\n");
+  const bool text = argc == 4 && std::string_view(argv[3]) == "--text";
+  if (argc < 2 || argc > 4 || (argc == 4 && !repeats && !text)) {
+    std::fprintf(stderr, "usage: bench-corpus DIR [MEGABYTES] [--repeats | --text]\n");
     return 64;
   }
   const std::filesystem::path dir = argv[1];
@@ -225,11 +414,25 @@ int main(int argc, char** argv) {
   // compressed data 12 %; each share split into files of 1 to 3 MB.
   const auto part = [&](double share) { return static_cast<std::size_t>(mb * share * 1024 * 1024); };
   struct File {
-    const char* name;
+    std::string name;
     Bytes data;
   };
   std::vector<File> files;
-  if (repeats) {
+  if (text) {
+    // Sizes from 2 to 20 KB, the small ones more often (log-uniform).
+    WordSource words(31);
+    const std::size_t total = part(1.0);
+    std::size_t written = 0;
+    for (unsigned i = 0; written < total; ++i) {
+      const double f = static_cast<double>(words.random().Below(1000)) / 1000.0;
+      const auto size = std::min(total - written, static_cast<std::size_t>(2048.0 * std::pow(10.0, f)));
+      static constexpr std::array<const char*, 3> kExtensions = {"TXT", "DLG", "SCR"};
+      char name[16];
+      std::snprintf(name, sizeof name, "T%05u.%s", i, kExtensions[i % 3]);
+      files.push_back({name, NaturalText(size, i % 3, words)});
+      written += size;
+    }
+  } else if (repeats) {
     files.push_back({"LEVELS.MAP", Saves(part(0.40), 61)});
     files.push_back({"SAVE1.SAV", Saves(part(0.30), 62)});
     files.push_back({"SAVE2.SAV", Saves(part(0.30), 63)});

@@ -380,8 +380,8 @@ Bytes Implode(std::span<const std::uint8_t> data, const ImplodeShape& shape) {
   const unsigned lowBits = shape.bigWindow ? 7 : 6;
   const unsigned minimum = shape.literalTree ? 3 : 2;
   Chains chains(data, window, minimum + 63 + 255, shape.chain);
-  const std::vector<Token> tokens =
-      Tokens(data, chains, shape.parse, minimum, [](const Match&) { return true; });
+  const std::vector<Token> tokens = Tokens(data, chains, shape.parse, std::max(minimum, shape.shortestCopy),
+                                           [](const Match&) { return true; });
 
   std::vector<std::uint64_t> literals(256, 0);
   std::vector<std::uint64_t> lengths(64, 0);

@@ -31,6 +31,7 @@ struct ImplodeShape {
   Parse parse = Parse::kGreedy;
   int chain = 4;  // candidates looked at per position
   Trees trees = Trees::kHuffman;
+  unsigned shortestCopy = 0;  // copies shorter than this are sent as literals; 0: what the format allows
 };
 
 enum class ClearPolicy {

@@ -1,17 +1,19 @@
 // bench-streams: the archives of the decoder benchmark that floppy-pak create
 // did not make.
 //
-//   bench-streams write OUT CORPUS REPEATS [FIXTURES]
+//   bench-streams write OUT CORPUS REPEATS [TEXT [FIXTURES]]
 //       writes into OUT one plain ZIP archive per input shape: imploded,
 //       shrunk and reduced streams shaped as other encoders shape them
 //       (bench/shaped_encoders.hpp), made from the files of CORPUS (and,
-//       for long copies, of REPEATS), and the members of the reference
+//       for long copies, of REPEATS; the text-* archives of the thousands
+//       of text files of TEXT), and the members of the reference
 //       archives in FIXTURES repeated many times over, with the data of each
 //       fixture archive beside it as NAME.data (the gzip yardstick's input).
 //       Prints one line per archive: its name and the folder or file whose
 //       bytes it holds.
 //   bench-streams mix ARCHIVE...
-//       prints for each archive its size, members and what its streams hold.
+//       prints for each archive its packed size, members, unpacked size and
+//       what its streams hold.
 //
 // The same bytes on every machine: the encoders are deterministic and the
 // archives carry a fixed date.
@@ -112,11 +114,12 @@ bool DecodeFixture(const Member& m, Bytes& out) {
   return s == fi::unpack::Status::kOk && sink.Flush() && !source.Overrun() && sink.Crc() == m.crc32;
 }
 
-int Write(const fs::path& out, const fs::path& corpusDir, const fs::path& repeatsDir,
+int Write(const fs::path& out, const fs::path& corpusDir, const fs::path& repeatsDir, const fs::path& textDir,
           const fs::path& fixtures) {
   fs::create_directories(out);
   const std::vector<File> corpus = ReadFolder(corpusDir);
   const std::vector<File> repeats = ReadFolder(repeatsDir);
+  const std::vector<File> text = textDir.empty() ? std::vector<File>{} : ReadFolder(textDir);
   if (corpus.empty() || repeats.empty()) {
     std::fprintf(stderr, "bench-streams: no corpus files\n");
     return 1;
@@ -159,6 +162,54 @@ int Write(const fs::path& out, const fs::path& corpusDir, const fs::path& repeat
                           members.push_back(Encoded(f, 6, flags, fi::bench::Implode(f.data, shape)));
                         return members;
                       }});
+    }
+  }
+  // Text files of 2 to 20 KB, thousands of them (bench-corpus --text), as
+  // the format's first encoders made them: Shannon-Fano trees from the
+  // sorted counts, limited to 16 bits, after a greedy parse or a lazy one
+  // that sends copies of 2 bytes as literals; shrunk with partial clears;
+  // reduced with sparse and full follower sets.
+  if (!text.empty()) {
+    struct TextShape {
+      const char* name;
+      Parse parse;
+      int chain;
+      unsigned shortestCopy;
+    };
+    for (const TextShape& s :
+         {TextShape{"greedy", Parse::kGreedy, 2, 0}, TextShape{"lazy3", Parse::kLazy, 16, 3}}) {
+      for (const Variant& v : variants) {
+        const ImplodeShape shape{v.bigWindow, v.literalTree,       s.parse,
+                                 s.chain,     Trees::kShannonFano, s.shortestCopy};
+        const auto flags = static_cast<std::uint16_t>((v.bigWindow ? 2 : 0) | (v.literalTree ? 4 : 0));
+        jobs.push_back({std::string("text-implode-") + v.name + "-" + s.name, "text", [&text, shape, flags] {
+                          std::vector<Member> members;
+                          for (const File& f : text)
+                            members.push_back(Encoded(f, 6, flags, fi::bench::Implode(f.data, shape)));
+                          return members;
+                        }});
+      }
+    }
+    jobs.push_back({"text-shrink", "text", [&text] {
+                      std::vector<Member> members;
+                      for (const File& f : text)
+                        members.push_back(Encoded(
+                            f, 1, 0, fi::bench::Shrink(f.data, fi::bench::ClearPolicy::kAtTwelveBits)));
+                      return members;
+                    }});
+    for (const auto& [name, followers] : {std::pair{"sparse", fi::bench::Followers::kSparse},
+                                          std::pair{"full", fi::bench::Followers::kFull}}) {
+      for (unsigned factor = 1; factor <= 4; ++factor) {
+        jobs.push_back({"text-reduce" + std::to_string(factor) + "-" + name, "text",
+                        [&text, factor, followers = followers] {
+                          std::vector<Member> members;
+                          for (const File& f : text) {
+                            members.push_back(Encoded(f, static_cast<std::uint16_t>(factor + 1), 0,
+                                                      fi::bench::Reduce(f.data, factor, followers)));
+                          }
+                          return members;
+                        }});
+      }
     }
   }
   for (const auto& [name, policy] : {std::pair{"shrink-early", fi::bench::ClearPolicy::kAtTwelveBits},
@@ -247,22 +298,26 @@ int Write(const fs::path& out, const fs::path& corpusDir, const fs::path& repeat
 
 int main(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
-  if (command == "write" && (argc == 5 || argc == 6)) {
-    return Write(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : "");
+  if (command == "write" && (argc == 5 || argc == 6 || argc == 7)) {
+    return Write(argv[2], argv[3], argv[4], argc >= 6 ? argv[5] : "", argc == 7 ? argv[6] : "");
   }
   if (command == "mix" && argc >= 3) {
     for (int i = 2; i < argc; ++i) {
       const std::vector<Member> members = fi::bench::ReadZip(argv[i]);
       std::uint64_t packed = 0;
-      for (const Member& m : members) packed += m.data.size();
-      std::printf("%s\t%llu\t%zu\t%s\n", fs::path(argv[i]).filename().c_str(),
+      std::uint64_t unpacked = 0;
+      for (const Member& m : members) {
+        packed += m.data.size();
+        unpacked += m.size;
+      }
+      std::printf("%s\t%llu\t%zu\t%llu\t%s\n", fs::path(argv[i]).filename().c_str(),
                   static_cast<unsigned long long>(packed), members.size(),
-                  fi::bench::DescribeMix(members).c_str());
+                  static_cast<unsigned long long>(unpacked), fi::bench::DescribeMix(members).c_str());
     }
     return 0;
   }
   std::fprintf(stderr,
-               "usage: bench-streams write OUT CORPUS REPEATS [FIXTURES]\n"
+               "usage: bench-streams write OUT CORPUS REPEATS [TEXT [FIXTURES]]\n"
                "       bench-streams mix ARCHIVE...\n");
   return 64;
 }
