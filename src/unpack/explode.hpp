@@ -2,6 +2,7 @@
 // The Shannon-Fano trees of imploded members, exposed for their tests.
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "unpack/packed_source.hpp"
 #include "unpack/status.hpp"
@@ -69,23 +70,36 @@ class CodeTable {
   explicit CodeTable(const CodeTree& tree) : tree_(tree) {
     // Every entry starts with the bits of exactly one of: a code of up to
     // kBits bits, an empty slot that near, or the first kBits bits of longer
-    // codes. Each fills the entries that begin with its bits; an index holds
-    // the stream's first bit in bit 0, the code its first bit on top.
-    unsigned prefixes = 1;  // values that begin longer codes, one bit less
+    // codes. An index holds the stream's first bit in bit 0, the code its
+    // first bit on top. The table grows a bit at a time: doubled, each entry
+    // stands for one more bit it does not look at, and only the entries of
+    // the beginnings of longer codes, two for each, are written anew. So a
+    // member's tables cost a block move and a write per node, not a write
+    // per entry, which counts for archives of thousands of small members.
+    std::array<std::uint16_t, 256> at{};  // the entry of each beginning, at the current length
+    entries_[0] = {0, 0, kLonger};
+    unsigned prefixes = 1;  // the beginnings of longer codes, one bit less
     for (unsigned length = 1; length <= kBits; ++length) {
+      const unsigned half = 1u << (length - 1);
+      std::memcpy(entries_ + half, entries_, half * sizeof(Entry));
       const unsigned first = tree.First(length);
       const unsigned count = tree.Count(length);
-      for (unsigned v = first; v < 2 * prefixes; ++v) {
-        const unsigned k = v - first;
-        const Entry e = k < count ? Entry{static_cast<std::int16_t>(tree.SymbolAt(length, k)),
-                                          static_cast<std::uint8_t>(length), kSymbol}
-                                  : Entry{-1, static_cast<std::uint8_t>(length), kEmpty};
-        for (unsigned i = Reversed(v, length); i < (1u << kBits); i += 1u << length) entries_[i] = e;
+      // Downwards, so that where a beginning's entry lies is read before a
+      // longer beginning of the same number takes its place.
+      for (unsigned v = 2 * prefixes; v-- > 0;) {
+        const unsigned i = at[v >> 1] | ((v & 1u) << (length - 1));
+        if (v < first) {
+          entries_[i] = {static_cast<std::int16_t>(v), static_cast<std::uint8_t>(length), kLonger};
+          at[v] = static_cast<std::uint16_t>(i);
+        } else if (v - first < count) {
+          entries_[i] = {static_cast<std::int16_t>(tree.SymbolAt(length, v - first)),
+                         static_cast<std::uint8_t>(length), kSymbol};
+        } else {
+          entries_[i] = {-1, static_cast<std::uint8_t>(length), kEmpty};
+        }
       }
       prefixes = first;
     }
-    for (unsigned v = 0; v < prefixes; ++v)
-      entries_[Reversed(v, kBits)] = {static_cast<std::int16_t>(v), kBits, kLonger};
     // A complete tree of codes of one length: a tree of 64 symbols of 6 bits.
     for (unsigned length = 1; length <= kBits; ++length) {
       if (tree.First(length) == 0 && tree.Count(length) == (1u << length)) flat_ = length;
@@ -133,11 +147,6 @@ class CodeTable {
     std::uint8_t bits;   // bits taken
     Kind kind;
   };
-  static unsigned Reversed(unsigned v, unsigned length) {
-    unsigned r = 0;
-    for (unsigned i = 0; i < length; ++i) r |= ((v >> i) & 1u) << (length - 1 - i);
-    return r;
-  }
   const CodeTree& tree_;
   unsigned flat_ = 0;
   Entry entries_[1u << kBits];

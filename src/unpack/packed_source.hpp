@@ -144,9 +144,21 @@ class BitReader {
   [[nodiscard]] bool Overrun() const { return source_->Overrun(); }
 
   // For table decoding: true when the next n bits (n up to 56) are buffered,
-  // topping up from the current chunk if it can.
+  // topping up from the current chunk if it can. Near the chunk's end the
+  // bytes left in it are taken one by one, so that the codes of a chunk's
+  // last bytes are looked up as well; bytes of the next chunk never are.
   bool Ensure(unsigned n) {
-    if (avail_ < n && source_->Buffered() >= 8) Bulk();
+    if (avail_ >= n) [[likely]]
+      return true;
+    if (source_->Buffered() >= 8) {
+      Bulk();
+    } else {
+      for (std::size_t left = source_->Buffered(); left > 0 && avail_ <= 56; --left) {
+        bits_ |= static_cast<std::uint64_t>(*source_->Position()) << avail_;
+        source_->Skip(1);
+        avail_ += 8;
+      }
+    }
     return avail_ >= n;
   }
   [[nodiscard]] std::uint64_t Peek() const { return bits_; }

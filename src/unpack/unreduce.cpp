@@ -1,4 +1,6 @@
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "unpack/decoders.hpp"
@@ -39,25 +41,53 @@ struct alignas(64) FollowerLookup {
 };
 
 // The count of the 16-bit reader after a group of k bits (BitReader::Group).
-unsigned CountAfter(unsigned count, unsigned k) { return count + (count < 8 ? 8u : 0u) - k; }
+constexpr unsigned CountAfter(unsigned count, unsigned k) { return count + (count < 8 ? 8u : 0u) - k; }
 
+// What the flag and an index of 1 to 5 bits leave of the count, by the
+// count before.
+constexpr auto kAfterIndex = [] {
+  std::array<std::array<std::uint8_t, 16>, 6> t{};
+  for (unsigned bits = 1; bits <= 5; ++bits) {
+    for (unsigned c = 0; c < 16; ++c)
+      t[bits][c] = static_cast<std::uint8_t>(CountAfter(CountAfter(c, 1), bits));
+  }
+  return t;
+}();
+
+// Every empty set's layout: 8 plain bits for each byte, no flag.
+constexpr FollowerLookup kEmptySet = [] {
+  FollowerLookup l{};
+  for (unsigned c = 0; c < 16; ++c) l.afterIndex[c] = kAfterIndex[1][c];
+  l.empty = 1;
+  l.plainBits = 8;
+  l.indexBits = 2;
+  l.indexMask = 1;
+  return l;
+}();
+
+// Most sets of a text are empty: they are copied whole, which makes the
+// layout cheap enough for members of a few kilobytes.
 void LayOut(const FollowerSet& set, unsigned indexBits, FollowerLookup& l) {
+  if (set.count == 0) {
+    l = kEmptySet;
+    return;
+  }
   const unsigned mask = (1u << indexBits) - 1;
   for (unsigned j = 0; j < kMaxFollowers; ++j) l.byBits[j] = set.followers[j & mask];
-  for (unsigned c = 0; c < 16; ++c)
-    l.afterIndex[c] = static_cast<std::uint8_t>(CountAfter(CountAfter(c, 1), indexBits));
-  const bool empty = set.count == 0;
+  std::memcpy(l.afterIndex, kAfterIndex[indexBits].data(), sizeof l.afterIndex);
   l.count = static_cast<std::uint8_t>(set.count);
-  l.empty = empty ? 1 : 0;
-  l.plainShift = empty ? 0 : 1;
-  l.plainBits = empty ? 8 : 9;
+  l.empty = 0;
+  l.plainShift = 1;
+  l.plainBits = 9;
   // A group of 8 leaves count mod 8; the flag before it takes one more.
-  l.plainCount = empty ? 0 : 7;
+  l.plainCount = 7;
   l.indexBits = static_cast<std::uint8_t>(1 + indexBits);
   l.indexMask = static_cast<std::uint8_t>(mask);
 }
-// Members from this size on are worth laying their sets out so.
-constexpr std::uint32_t kLookupFrom = 32 * 1024;
+// Members from this size on are worth laying their sets out so, and this
+// much larger for each set that is not empty.
+constexpr std::uint32_t kLookupFrom = 2 * 1024;
+constexpr std::uint32_t kLookupPerSet = 128;
 
 // The repeat marker's state machine. State 0 passes bytes through, 1 has seen
 // the marker, 2 waits for an extra length byte, 3 for the low distance byte.
@@ -287,11 +317,14 @@ Status Unreduce(unsigned factor, PackedSource& source, OutputSink& sink, TableMe
   SlidingWindow window(windowBytes.get(), 4096, sink);
   ReducedFeeder feeder(factor, window);
   std::uint8_t indexBits[256];
-  for (unsigned c = 0; c < 256; ++c)
+  std::uint32_t filled = 0;
+  for (unsigned c = 0; c < 256; ++c) {
     indexBits[c] = static_cast<std::uint8_t>(FollowerIndexBits(sets[c].count));
+    filled += sets[c].count != 0 ? 1 : 0;
+  }
   // Working memory of the decoder's own, beside the member's blocks.
   std::unique_ptr<FollowerLookup[]> lookup;
-  if (sink.Limit() >= kLookupFrom) {
+  if (sink.Limit() >= kLookupFrom + kLookupPerSet * filled) {
     lookup = std::make_unique_for_overwrite<FollowerLookup[]>(256);
     for (unsigned c = 0; c < 256; ++c) LayOut(sets[c], indexBits[c], lookup[c]);
   }
