@@ -31,6 +31,7 @@ struct Job {
 };
 
 struct MemberState {
+  MemberSource source;
   std::vector<std::unique_ptr<Job>> jobs;
   // The size of the smallest coding complete so far: a job whose output
   // grows beyond it cannot win.
@@ -85,10 +86,11 @@ class GuardedOutput final : public Output {
 
 class Packer {
  public:
-  Packer(const std::vector<MemberSource>& members, const PackOptions& options)
-      : members_(members),
+  Packer(std::size_t count, const MemberAt& member, const PackOptions& options)
+      : count_(count),
+        member_(member),
         method_(options.method),
-        states_(members.size()),
+        states_(count),
         lookahead_(std::max(1U, options.threads)) {
     const unsigned threads = std::max(1U, options.threads);
     try {
@@ -111,18 +113,19 @@ class Packer {
   // an archive of many members holds the jobs of a few at a time.
   void Prepare(std::size_t m) {
     auto state = std::make_unique<MemberState>();
+    state->source = member_(m);
+    const std::uint64_t size = state->source.size;
     const std::vector<Method> singles =
-        members_[m].size == 0 ? std::vector<Method>{Method::kStore} : CandidatesOf(method_);
+        size == 0 ? std::vector<Method>{Method::kStore} : CandidatesOf(method_);
     for (const Method single : singles) {
       auto job = std::make_unique<Job>();
       job->single = single;
-      job->total =
-          members_[m].size * static_cast<std::uint64_t>(single == Method::kStore ? 1 : PassesOf(single));
+      job->total = size * static_cast<std::uint64_t>(single == Method::kStore ? 1 : PassesOf(single));
       state->jobs.push_back(std::move(job));
     }
     state->open = state->jobs.size();
     // The store is always complete, so no other coding may grow beyond it.
-    if (singles.size() > 1 && singles.front() == Method::kStore) state->smallest = members_[m].size;
+    if (singles.size() > 1 && singles.front() == Method::kStore) state->smallest = size;
     // The codings that read twice take longest, so they start first.
     state->order.resize(singles.size());
     for (std::size_t c = 0; c < singles.size(); ++c) state->order[c] = c;
@@ -133,7 +136,7 @@ class Packer {
   }
 
   void WriteAll(PakWriter& writer, PackListener& listener) {
-    for (std::size_t m = 0; m < members_.size(); ++m) {
+    for (std::size_t m = 0; m < count_; ++m) {
       WaitFor(m, listener);
       Write(m, writer, listener);
       std::lock_guard lock(mu_);
@@ -148,10 +151,9 @@ class Packer {
     std::unique_lock lock(mu_);
     for (;;) {
       // A stop wakes the wait; it then returns false.
-      if (!cv_.wait(lock, stop,
-                    [&] { return nextMember_ == members_.size() || nextMember_ < written_ + lookahead_; }))
+      if (!cv_.wait(lock, stop, [&] { return nextMember_ == count_ || nextMember_ < written_ + lookahead_; }))
         return;
-      if (nextMember_ == members_.size()) return;
+      if (nextMember_ == count_) return;
       const std::size_t m = nextMember_;
       if (!states_[m]) {
         try {
@@ -177,7 +179,8 @@ class Packer {
   void Run(std::size_t m, Job& job, const std::stop_token& stop) {
     MemberState& state = *states_[m];
     try {
-      const std::unique_ptr<Input> file = members_[m].open();
+      const MemberSource& source = state.source;
+      const std::unique_ptr<Input> file = source.open();
       GuardedInput guarded(*file, job.read, stop);
       CrcInput in(guarded);
       if (job.single == Method::kStore) {
@@ -192,8 +195,7 @@ class Packer {
         EncodeWith(job.single, in, out);
         job.packedSize = job.data->Size();
       }
-      if (in.PassBytes() != members_[m].size)
-        throw PackError(members_[m].name + ": changed while being read");
+      if (in.PassBytes() != source.size) throw PackError(source.name + ": changed while being read");
       job.crc = in.PassCrc();
       job.complete = true;
       std::uint64_t seen = state.smallest.load();
@@ -232,7 +234,7 @@ class Packer {
     // The threads make a member's jobs when they start on it.
     cv_.wait(lock, stop_.get_token(), [&] { return states_[m] != nullptr; });
     if (failure_) std::rethrow_exception(failure_);
-    if (!states_[m]) throw PackError(members_[m].name + ": packing stopped");
+    if (!states_[m]) throw PackError(member_(m).name + ": packing stopped");
     MemberState& state = *states_[m];
     // Shown at once and then every tenth of a second until the member is
     // packed: the bytes its codings have read of all they will read.
@@ -250,11 +252,11 @@ class Packer {
     for (const auto& job : state.jobs) {
       if (job->error) std::rethrow_exception(job->error);
     }
-    if (state.winner < 0) throw PackError(members_[m].name + ": could not be packed");
+    if (state.winner < 0) throw PackError(state.source.name + ": could not be packed");
   }
 
   void Write(std::size_t m, PakWriter& writer, PackListener& listener) {
-    const MemberSource& source = members_[m];
+    const MemberSource& source = states_[m]->source;
     Job& job = *states_[m]->jobs[static_cast<std::size_t>(states_[m]->winner)];
     MemberRecord record{
         source.name, ZipMethod(job.single), ZipFlags(job.single), source.stamp, job.crc, 0, 0, 0};
@@ -276,7 +278,8 @@ class Packer {
     listener.Written(m, writer.Members().back());
   }
 
-  const std::vector<MemberSource>& members_;
+  std::size_t count_;
+  const MemberAt& member_;
   Method method_;
   // Null before a member's jobs are made and after it is written.
   std::vector<std::unique_ptr<MemberState>> states_;
@@ -296,10 +299,16 @@ class Packer {
 
 }  // namespace
 
+void PackMembers(std::size_t count, const MemberAt& member, const PackOptions& options, PakWriter& writer,
+                 PackListener& listener) {
+  Packer packer(count, member, options);
+  packer.WriteAll(writer, listener);
+}
+
 void PackMembers(const std::vector<MemberSource>& members, const PackOptions& options, PakWriter& writer,
                  PackListener& listener) {
-  Packer packer(members, options);
-  packer.WriteAll(writer, listener);
+  PackMembers(
+      members.size(), [&members](std::size_t i) { return members[i]; }, options, writer, listener);
 }
 
 }  // namespace fi::pack

@@ -38,7 +38,14 @@ struct PackOptions {
   unsigned threads = 1;
 };
 
+// Member i of `count`, made when the threads reach it and dropped once it is
+// written: an archive of 65,535 members holds a few at a time. Called from
+// the packing threads, one call at a time.
+using MemberAt = std::function<MemberSource(std::size_t index)>;
+
 // Throws PackError; the archive is then incomplete and must be discarded.
+void PackMembers(std::size_t count, const MemberAt& member, const PackOptions& options, PakWriter& writer,
+                 PackListener& listener);
 void PackMembers(const std::vector<MemberSource>& members, const PackOptions& options, PakWriter& writer,
                  PackListener& listener);
 

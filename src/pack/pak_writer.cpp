@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "dos/names.hpp"
 #include "dos/upper_case.hpp"
@@ -80,12 +81,40 @@ const MemberRecord& PakWriter::Add(const std::string& name, DosStamp stamp,
              encoded.data.size(), packed);
 }
 
+bool PakWriter::Taken(std::string_view name) const {
+  if (names_.empty()) return false;
+  const std::size_t mask = names_.size() - 1;
+  for (std::size_t at = std::hash<std::string_view>{}(name)&mask; names_[at] != 0; at = (at + 1) & mask) {
+    if (members_[names_[at] - 1].name == name) return true;
+  }
+  return false;
+}
+
+void PakWriter::Remember(std::size_t member) {
+  if (2 * members_.size() > names_.size()) {
+    // Four times as many slots as members, every name placed anew.
+    std::vector<std::uint32_t> grown(std::bit_ceil(std::max<std::size_t>(64, 4 * members_.size())), 0);
+    for (const std::uint32_t n : names_) {
+      if (n != 0) Place(grown, n - 1);
+    }
+    names_.swap(grown);
+  }
+  Place(names_, member);
+}
+
+void PakWriter::Place(std::vector<std::uint32_t>& table, std::size_t member) const {
+  const std::size_t mask = table.size() - 1;
+  std::size_t at = std::hash<std::string_view>{}(members_[member].name) & mask;
+  while (table[at] != 0) at = (at + 1) & mask;
+  table[at] = static_cast<std::uint32_t>(member + 1);
+}
+
 const MemberRecord& PakWriter::Add(MemberRecord m, std::uint64_t size, std::uint64_t compressedSize,
                                    Input& packed) {
   if (size > kMaxMemberSize || compressedSize > kMaxMemberSize) {
     throw PackError(m.name + ": too large for an archive member (2 GB or more)");
   }
-  if (names_.count(m.name) > 0) throw PackError(m.name + ": given twice (DOS names are not case-sensitive)");
+  if (Taken(m.name)) throw PackError(m.name + ": given twice (DOS names are not case-sensitive)");
   m.compressedSize = static_cast<std::uint32_t>(compressedSize);
   m.size = static_cast<std::uint32_t>(size);
   m.headerOffset = static_cast<std::uint32_t>(offset_);
@@ -112,8 +141,8 @@ const MemberRecord& PakWriter::Add(MemberRecord m, std::uint64_t size, std::uint
     Write(std::span(block).first(n));
     left -= n;
   }
-  names_.insert(m.name);
   members_.push_back(std::move(m));
+  Remember(members_.size() - 1);
   return members_.back();
 }
 

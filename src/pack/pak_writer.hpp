@@ -4,13 +4,13 @@
 // file offset (mod 32). Without a key the result is a plain ZIP.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "dos/dates.hpp"
@@ -58,7 +58,7 @@ class PakWriter {
   const MemberRecord& Add(MemberRecord record, std::uint64_t size, std::uint64_t compressedSize,
                           Input& packed);
   void Finish();
-  const std::vector<MemberRecord>& Members() const { return members_; }
+  const std::deque<MemberRecord>& Members() const { return members_; }
 
  private:
   void Write(std::span<const std::uint8_t> bytes);
@@ -66,8 +66,16 @@ class PakWriter {
   std::ostream& out_;
   std::optional<KeyBytes> key_;
   std::uint64_t offset_ = 0;
-  std::vector<MemberRecord> members_;
-  std::unordered_set<std::string> names_;
+  // Whether a member of this name was added.
+  [[nodiscard]] bool Taken(std::string_view name) const;
+  void Remember(std::size_t member);
+  void Place(std::vector<std::uint32_t>& table, std::size_t member) const;
+
+  std::deque<MemberRecord> members_;
+  // The names taken, as an open-addressed table of member numbers + 1 (0:
+  // free), kept at most half full: a few bytes a member where a set of
+  // names would allocate a node for each of 65,535.
+  std::vector<std::uint32_t> names_;
   std::vector<std::uint8_t> scratch_;
 };
 

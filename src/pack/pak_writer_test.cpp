@@ -100,6 +100,17 @@ TEST(PakWriterTest, RefusesANameGivenTwice) {
   const Bytes data = {1, 2, 3};
   writer.Add("A.TXT", {}, data, EncodeMember(data, Method::kStore));
   EXPECT_THROW(writer.Add("A.TXT", {}, data, EncodeMember(data, Method::kStore)), PackError);
+  // Among thousands, across every growth of the table of names: each name
+  // taken is refused again, and every other one is not.
+  for (int i = 0; i < 3000; ++i) {
+    writer.Add("F" + std::to_string(i) + ".DAT", {}, data, EncodeMember(data, Method::kStore));
+    const int again = i * 7 % (i + 1);
+    EXPECT_THROW(
+        writer.Add("F" + std::to_string(again) + ".DAT", {}, data, EncodeMember(data, Method::kStore)),
+        PackError)
+        << again;
+  }
+  EXPECT_EQ(writer.Members().size(), 3001u);
 }
 
 // Independent decoders of this machine: Info-ZIP unzip for imploded members,

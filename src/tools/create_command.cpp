@@ -13,6 +13,7 @@
 #include <iostream>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 
 struct Options {
   std::string archive;
-  std::vector<std::string> files;
+  std::span<const std::string> files;
   pack::Method method = pack::Method::kBest;
   std::optional<unpack::PakKey> key = unpack::kDefaultPakKey;
   unsigned threads = 0;  // 0: one per core
@@ -45,8 +46,9 @@ struct Options {
   bool progress = false;  // on a terminal's stderr
 };
 
+// What is kept of each file until the archive is written: 65,535 of them.
 struct Source {
-  fs::path path;
+  const std::string* path;  // the operand that named it
   std::string name;
   pack::DosStamp stamp;
   std::uintmax_t size = 0;
@@ -123,8 +125,9 @@ class CreateListener final : public pack::PackListener {
 
 // Every file is checked before anything is written, so a refused name never
 // leaves half an archive behind.
-std::vector<Source> CheckSources(const std::vector<std::string>& files) {
+std::vector<Source> CheckSources(std::span<const std::string> files) {
   std::vector<Source> sources;
+  sources.reserve(files.size());
   std::unordered_set<std::string> names;
   for (const std::string& file : files) {
     const fs::path path(file);
@@ -143,7 +146,7 @@ std::vector<Source> CheckSources(const std::vector<std::string>& files) {
     }
     if (!names.insert(*name).second)
       throw pack::PackError(file + ": " + *name + " is already in the archive");
-    sources.push_back({path, *name, StampOf(path), size});
+    sources.push_back({&file, *name, StampOf(path), size});
   }
   return sources;
 }
@@ -181,13 +184,15 @@ void WriteArchive(const Options& options, const std::vector<Source>& sources, st
   std::ofstream file(target.temporary(), std::ios::binary | std::ios::trunc);
   if (!file) throw pack::PackError(options.archive + ": cannot be created");
   pack::PakWriter writer(file, options.key);
-  std::vector<pack::MemberSource> members;
-  members.reserve(sources.size());
-  for (const Source& s : sources) {
-    members.push_back({s.name, s.stamp, s.size, [&s] { return std::make_unique<FileInput>(s.path); }});
-  }
-  pack::PackMembers(members, {options.method, options.threads > 0 ? options.threads : DefaultThreads()},
-                    writer, listener);
+  // Each member's source is made when the packer reaches it, not all at once:
+  // an archive of 65,535 members.
+  const auto member = [&sources](std::size_t i) {
+    const Source& s = sources[i];
+    return pack::MemberSource{s.name, s.stamp, s.size, [&s] { return std::make_unique<FileInput>(*s.path); }};
+  };
+  pack::PackMembers(sources.size(), member,
+                    {options.method, options.threads > 0 ? options.threads : DefaultThreads()}, writer,
+                    listener);
   writer.Finish();
   file.close();
   if (!file) throw pack::PackError(options.archive + ": cannot be written: " + std::strerror(errno));
@@ -206,7 +211,7 @@ int CreateCommand(const PakOptions& pak, PakIo io) {
   options.quiet = pak.quiet;
   options.progress = io.terminal && !pak.quiet;
   options.archive = pak.operands.front();
-  options.files.assign(pak.operands.begin() + 1, pak.operands.end());
+  options.files = std::span<const std::string>(pak.operands).subspan(1);
   std::ostream& out = io.out;
   std::ostream& err = io.err;
 
