@@ -5,15 +5,17 @@
 #
 #   scripts/bench.sh            everything (about ten minutes)
 #   BENCH_RUNS=9 scripts/bench.sh
-#   BENCH_QUICK=1 scripts/bench.sh   without the 500 MB archives and the large member
+#   BENCH_QUICK=1 scripts/bench.sh   without the 500 MB archives, the large member and the scale part
 #
 # Steps: build the bench preset (Release, the shipped flags); generate the
 # 25 MB corpus (bench-corpus, deterministic); then, each part with its own
 # table and verdict: decoding against unzip, 7-Zip and gzip on archives of
 # every method and many shapes (scripts/bench_decode.sh), packing against
 # zip (scripts/bench_pack.sh), the headless installer against `floppy-pak
-# extract` on a three-disk distribution (scripts/bench_install.sh); last the
-# kernel benchmarks. Rivals are timed interleaved, BENCH_RUNS runs each
+# extract` on a three-disk distribution (scripts/bench_install.sh), copying
+# many small files (scripts/bench_copy.sh), how time and memory grow with
+# ten times the input and with 65,535 members (scripts/bench_scale.sh); last
+# the kernel benchmarks. Rivals are timed interleaved, BENCH_RUNS runs each
 # (default 5), medians.
 set -euo pipefail
 
@@ -43,6 +45,11 @@ fi
 
 echo
 "$root/scripts/bench_copy.sh" "$build" "$work" "$runs"
+
+if [ "${BENCH_QUICK:-0}" != 1 ]; then
+  echo
+  "$root/scripts/bench_scale.sh" "$build" "$work" "$runs"
+fi
 
 echo
 echo "Kernels (Google Benchmark):"

@@ -2,7 +2,9 @@
 # Part of make bench: packing speed and memory. `floppy-pak create` with
 # each method against `zip -9` on the same corpus, one run of each command in
 # turn (interleaved), medians; peak resident memory with GNU time, also on
-# one member of about 256 MB. Called by scripts/bench.sh with its build
+# one member of about 256 MB; the archive the same whatever the threads.
+# The targets: shrink, reduce4, implode, best with the default threads and
+# implode-8k-lit on one thread no slower than zip -9, every row under 32 MB. Called by scripts/bench.sh with its build
 # folder, its work folder (which holds corpus/) and the number of runs;
 # BENCH_QUICK=1 leaves out the large member.
 #
@@ -46,12 +48,13 @@ ms() { printf '%d.%01d' $(($1 / 1000)) $((($1 % 1000) / 100)); }
 mbps() { local r=$((corpus_bytes * 10 / ($1 > 0 ? $1 : 1))); printf '%d.%01d' $((r / 10)) $((r % 10)); }
 peak() { (cd "$corpus" && eval "/usr/bin/time -f %M -o $work/mem ${1}") >/dev/null 2>&1 || true; tail -1 "$work/mem"; }
 
-declare -A times size mem
+declare -A times size mem sum
 for r in "${rows[@]}"; do
   # One run to warm the page cache, one under GNU time for the memory, and
   # the sizes of what was written.
   one_run "${cmd[$r]}" >/dev/null
   size[$r]=$(cat "$out"/*.zip | wc -c)
+  sum[$r]=$(cat "$out"/*.zip | cksum)
   mem[$r]=$(peak "${cmd[$r]}")
   times[$r]=""
 done
@@ -78,19 +81,28 @@ for r in "${rows[@]}"; do
   t=${med[$r]}
   case $r in
     zip-9) label="zip -9" goal="(yardstick)" ;;
-    shrink | reduce4 | implode)
-      label="-m $r"
-      if [ "$t" -le "$zip" ]; then goal="at most zip -9: met"; else goal="at most zip -9: MISSED" all_met=0; fi ;;
-    best)
-      label="-m best"
-      if [ "$t" -le "$slowest" ]; then goal="at most the slowest single on one thread ($slowest_name, $(ms "$slowest") ms): met"
-      else goal="at most the slowest single on one thread ($slowest_name, $(ms "$slowest") ms): MISSED" all_met=0; fi ;;
+    shrink | reduce4 | implode | best | implode-8k-lit/1)
+      label="-m ${r%/1}"
+      [ "$r" = implode-8k-lit/1 ] && label="-m implode-8k-lit -j 1"
+      if [ "$t" -le "$zip" ]; then goal="at most zip -9: met"; else goal="at most zip -9: MISSED" all_met=0; fi
+      [ "$r" = best ] && goal="$goal; the slowest single on one thread: $slowest_name, $(ms "$slowest") ms" ;;
     */j1) label="-m ${r%/j1} -j 1" goal="(one thread: the work it does)" ;;
     */1) label="-m ${r%/1} -j 1" goal="" ;;
   esac
-  if [ "${mem[$r]:-0}" -ge 32768 ]; then goal="$goal; memory at most 32 MB: MISSED" all_met=0; fi
+  if [ "${mem[$r]:-0}" -ge 32768 ]; then goal="$goal; memory under 32 MB: MISSED" all_met=0; fi
   printf '%-24s %7s KB %7s ms %8s %9s  %s\n' "$label" "$((size[$r] / 1024))" "$(ms "$t")" "$(mbps "$t")" "${mem[$r]}" "$goal"
 done
+
+# The archive does not depend on the threads: best and implode with the
+# default threads against one thread, and best with a few other counts.
+same=yes
+[ "${sum[best]}" = "${sum[best/j1]}" ] && [ "${sum[implode]}" = "${sum[implode/j1]}" ] || same=no
+for j in 2 3 7; do
+  one_run "$pak create $out/best-j$j.zip --plain -q -j $j -m best *" >/dev/null
+  [ "$(cat "$out"/*.zip | cksum)" = "${sum[best]}" ] || same=no
+done
+[ "$same" = yes ] || all_met=0
+echo "archives of -m best with -j 1, 2, 3, 7 and $cores, and of -m implode with -j 1 and $cores: byte-identical: $same"
 
 if [ "$quick" != 1 ]; then
   # One member of about 256 MB: the corpus over and over. Every coding
