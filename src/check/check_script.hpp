@@ -5,26 +5,14 @@
 // The installer's own readers (sections, conditions, menu bodies, requirement
 // numbers, DISK lines and their walk, the caret rule, the closing box) do the
 // reading, so the checker and the installer cannot disagree about a line.
-#include <cstddef>
 #include <filesystem>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/findings.hpp"
 #include "unpack/pak_key.hpp"
 
 namespace fi::check {
-
-struct Finding {
-  enum class Severity { kError, kWarning };
-  Severity severity = Severity::kError;
-  // 1-based line of the file (CR ends a line, as the installer reads it) and
-  // 1-based column in it; both 0 for what concerns the file as a whole, such
-  // as a missing section.
-  std::size_t line = 0;
-  std::size_t column = 0;
-  std::string text;  // plain English, script text quoted in UTF-8
-};
 
 struct CheckOptions {
   // Host folders of the distribution disks. Without any, the names of the
@@ -39,9 +27,5 @@ struct CheckOptions {
 // says so first; the rest is checked as encode-script would convert it, so
 // that one mistake does not cascade into dozens.
 std::vector<Finding> CheckScript(std::string_view bytes, const CheckOptions& options);
-
-// "PATH:LINE:COLUMN: error: text", or "PATH: error: text" for the file as a
-// whole: the form editors and compilers use, so an editor can jump there.
-std::string FormatFinding(std::string_view path, const Finding& finding);
 
 }  // namespace fi::check

@@ -1,0 +1,322 @@
+#include "check/disk_walk.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "check/shown_text.hpp"
+#include "dos/names.hpp"
+#include "dos/upper_case.hpp"
+#include "script/disk_line.hpp"
+
+namespace fi::check {
+
+namespace {
+
+using script::Condition;
+
+// The DISK: line's condition field begins in column 4.
+constexpr std::size_t kDiskConditionColumn = 4;
+// Walking the DISK: section once per choice that can make a difference is
+// exact; beyond this many walks the checker takes every condition both ways
+// on its own instead.
+constexpr std::size_t kMaxWalks = 4096;
+
+}  // namespace
+
+// The disk a C or P line finds its file on. The installer looks in the
+// source drive first, and while the file is not there asks for the disk
+// the line names, the disk of that number in the order given. A file on
+// another disk is found only if that disk happens to be in the drive.
+void DiskWalker::FollowDisk(std::size_t k, std::size_t column, const script::DiskLine& line,
+                            const std::string& name, WalkState& state) {
+  if (!state.disk) return;
+  std::set<std::size_t> holding;
+  for (const DiskFiles::Found& f : disks_.Find(name)) holding.insert(f.disk);
+  if (holding.empty() || holding.count(*state.disk) != 0) return;
+  const char digit = line.diskNumber;
+  if (digit < '1' || digit > '9' || static_cast<std::size_t>(digit - '0') > disks_.size()) {
+    state.disk.reset();  // whichever disk the user puts in
+    return;
+  }
+  state.disk = static_cast<std::size_t>(digit - '1');
+  if (holding.count(*state.disk) != 0) return;
+  const std::size_t on = *holding.begin();
+  findings_.Error(FileLine(k), column,
+                  Quote(name) + " is on disk " + std::to_string(on + 1) + " (" + disks_.Name(on) +
+                      "), not on disk " + std::string(1, digit) + " (" + disks_.Name(*state.disk) +
+                      "), which the line asks for; the installer asks for disk " + std::string(1, digit) +
+                      " for ever");
+}
+
+// What a carried-out command does to the folders, and what the P lines
+// unpack into them.
+void DiskWalker::Follow(std::size_t k, const script::DiskLine& line, WalkState& state) {
+  const std::size_t argumentColumn = kDiskConditionColumn + line.condition.size() + 1;
+  const auto path = dos::SplitDosPath(line.argument);
+  switch (line.letter) {
+    case 'M': {
+      if (!path || path->parts.empty()) break;
+      const auto [place, at] = Locate(state, *path);
+      if (place != Place::kInside || at.empty()) break;
+      if (state.made.count(std::vector<std::string>(at.begin(), at.end() - 1)) != 0) state.made.insert(at);
+      break;
+    }
+    case 'W': {
+      if (!path) break;
+      const auto [place, at] = Locate(state, *path);
+      if (place == Place::kUnknown) {
+        state.known = false;
+      } else if (place == Place::kNoDosName) {
+        findings_.Warning(
+            FileLine(k), argumentColumn,
+            "the folder " + Quote(line.argument) +
+                " is no DOS path: the change fails and the lines after it stay in the folder before");
+      } else if (state.made.count(at) == 0) {
+        findings_.Warning(
+            FileLine(k), argumentColumn,
+            "no %M line before this one makes the folder " + Quote(FolderText(at)) +
+                " of the target directory: unless it is there already, the change fails and the lines "
+                "after it stay in the folder before");
+      } else {
+        state.current = at;
+      }
+      break;
+    }
+    case 'E':
+      state.known = false;
+      break;
+    case 'C':
+      if (line.name.empty() || disks_.empty()) break;
+      FollowDisk(k, argumentColumn + 2, line, line.name, state);
+      break;
+    case 'P': {
+      if (line.name.empty() || disks_.empty()) break;
+      const std::string name = script::CompleteArchiveName(line.name);
+      FollowDisk(k, argumentColumn + 2, line, name, state);
+      const Archive& archive = archives_.Named(name);
+      if (archive.where) archives_.CheckMembers(FileLine(k), argumentColumn + 2, name, archive, state);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// The installer's own steps, once for each choice that can make a
+// difference; the folders are followed along.
+void DiskWalker::WalkExactly(DiskWalk& walk, std::size_t label, std::optional<std::size_t> terminator,
+                             const std::vector<std::string_view>& conditions) {
+  choices_.ForEach(conditions, [&](const script::Selection& selection) {
+    WalkState state;
+    for (std::size_t at = label + 1;;) {
+      using Kind = script::DiskStep::Kind;
+      const script::DiskStep step = script::StepDiskSection(checked_.Lines(), label, at, selection);
+      if (step.kind == Kind::kEnd || step.kind == Kind::kNoLine) break;
+      walk.reached[at] = true;
+      if (step.kind == Kind::kMalformed) break;
+      if (step.kind != Kind::kSkip) walk.carried[at] = true;
+      if (step.kind == Kind::kEndless) {
+        walk.endless.emplace(at, Choices::Text(selection, conditions));
+        break;
+      }
+      if (step.kind == Kind::kJump && terminator && step.next > *terminator) {
+        walk.pastTerminator.insert(at);
+        break;
+      }
+      if (step.kind == Kind::kCarry) Follow(at, step.line, state);
+      at = step.next;
+    }
+    return false;
+  });
+}
+
+// Too many choices to try each: every condition is taken both ways where
+// some choice allows it, each line on its own. A jump back is then taken
+// as repeating for ever once it can be taken at all.
+void DiskWalker::WalkBothWays(DiskWalk& walk, std::size_t label, std::optional<std::size_t> terminator) {
+  WalkState unknown;
+  unknown.known = false;
+  unknown.disk.reset();
+  std::vector<bool> seen(checked_.Lines().size(), false);
+  std::vector<std::size_t> todo = {label + 1};
+  while (!todo.empty()) {
+    const std::size_t at = todo.back();
+    todo.pop_back();
+    if (at >= checked_.Lines().size() || seen[at] || script::IsSectionTerminator(checked_.Lines()[at]))
+      continue;
+    seen[at] = true;
+    walk.reached[at] = true;
+    const script::DiskLine line = script::ParseDiskLine(checked_.Lines()[at]);
+    if (line.kind == script::DiskLine::Kind::kEmpty) todo.push_back(at + 1);
+    if (line.kind != script::DiskLine::Kind::kCommand) continue;
+    if (script::ConditionHolds(line.condition, script::Selection{}) == Condition::kMalformed) continue;
+    const bool canHold = choices_.CanBe(line.condition, Condition::kTrue);
+    if (!canHold || line.letter != 'G' || choices_.CanBe(line.condition, Condition::kFalse))
+      todo.push_back(at + 1);
+    if (!canHold) continue;
+    walk.carried[at] = true;
+    if (line.letter != 'G') {
+      Follow(at, line, unknown);
+      continue;
+    }
+    const std::size_t target = script::JumpTarget(label, script::ParseJumpCount(line.argument));
+    if (terminator && target > *terminator) {
+      walk.pastTerminator.insert(at);
+    } else if (target <= at) {
+      walk.endless.emplace(at, "");
+    } else {
+      todo.push_back(target);
+    }
+  }
+}
+
+void DiskWalker::CheckJump(std::size_t k, std::size_t label, std::size_t bodyLines,
+                           const script::DiskLine& line, const DiskWalk& walk) {
+  const std::size_t column = kDiskConditionColumn + line.condition.size() + 1;
+  const auto read = script::ReadJumpCount(line.argument);
+  if (!read) {
+    findings_.Warning(FileLine(k), column,
+                      "the jump count " + Quote(line.argument) +
+                          " is not a number to the installer (a trailing blank?); it counts as 0");
+  }
+  const std::size_t target = script::JumpTarget(label, read.value_or(0)) - label;
+  if (walk.pastTerminator.count(k) != 0) {
+    findings_.Error(FileLine(k), column,
+                    "the jump leads to body line " + std::to_string(target) +
+                        ", past the terminator after body line " + std::to_string(bodyLines) +
+                        ": it runs on into the lines after the section; " + kStops);
+  }
+  if (const auto endless = walk.endless.find(k); endless != walk.endless.end()) {
+    const std::string choices = endless->second.empty() ? "" : " with the choices " + endless->second;
+    findings_.Error(FileLine(k), column,
+                    "the jump to body line " + std::to_string(target) + " (line " +
+                        std::to_string(FileLine(label + target)) + ") is taken again and again" + choices +
+                        ": nothing a command does changes the choices; " + kStops);
+  }
+}
+
+void DiskWalker::Check() {
+  const auto at = script::FindSection(checked_.script, "DISK:");
+  if (!at) return;
+  const auto end = checked_.TerminatorFrom(*at + 1);
+  const std::size_t stop = end.value_or(checked_.Lines().size());
+  const std::size_t bodyLines = stop - *at - 1;
+
+  std::vector<script::DiskLine> parsed;
+  std::vector<std::string_view> conditions;
+  parsed.reserve(bodyLines);
+  conditions.reserve(bodyLines);
+  for (std::size_t k = *at + 1; k < stop; ++k) parsed.push_back(script::ParseDiskLine(checked_.Lines()[k]));
+  for (const auto& line : parsed) conditions.push_back(line.condition);
+  DiskWalk walk{std::vector<bool>(checked_.Lines().size(), false),
+                std::vector<bool>(checked_.Lines().size(), false),
+                {},
+                {}};
+  if (choices_.Count(conditions, kMaxWalks) <= kMaxWalks) {
+    WalkExactly(walk, *at, end, conditions);
+  } else {
+    WalkBothWays(walk, *at, end);
+  }
+
+  std::vector<std::pair<std::size_t, std::string>> programs;
+  for (std::size_t k = *at + 1; k < stop; ++k) {
+    // The installer never looks at a line that no walk reaches.
+    if (!walk.reached[k]) continue;
+    const std::string& text = checked_.Lines()[k];
+    const script::DiskLine& line = parsed[k - *at - 1];
+    if (line.kind == script::DiskLine::Kind::kEmpty) {
+      findings_.Warning(FileLine(k), 1, "an empty line in the DISK: section does nothing");
+      continue;
+    }
+    if (line.kind == script::DiskLine::Kind::kMalformed) {
+      using Fault = script::DiskLine::Fault;
+      const std::string why = line.fault == Fault::kNoPercent ? "does not begin with \"%\""
+                              : line.fault == Fault::kNoLetter
+                                  ? "has no command letter after \"%\""
+                                  : "has the command letter " + Quote(text.substr(1, 1)) +
+                                        ", none of C D E G M P W (upper case only)";
+      findings_.Error(FileLine(k), line.fault == Fault::kUnknownLetter ? 2 : 1,
+                      "the DISK: line " + why + "; " + kStops);
+      continue;
+    }
+    if (const auto c = FirstControlByte(text)) {
+      findings_.Error(
+          FileLine(k), *c + 1,
+          "the control byte " + Hex(static_cast<unsigned char>(text[*c])) +
+              "h in a DISK: line: DOS takes no control codes in names and ends a name at 00h, so the "
+              "command does not act on what the line says");
+    }
+    std::string effect = "the line is always skipped";
+    if (line.condition.empty()) {
+      effect += line.conditionEnded ? " (the condition field, from the fourth character, begins with a blank)"
+                                    : " (no blank after the condition)";
+    }
+    if (!CheckCondition(findings_, choices_, FileLine(k), kDiskConditionColumn, line.condition, effect))
+      continue;
+    if (!walk.carried[k]) {
+      findings_.Warning(
+          FileLine(k), kDiskConditionColumn,
+          "the condition " + Quote(line.condition) +
+              " holds for none of the choices with which the installer comes to this line: it is always "
+              "skipped");
+      continue;
+    }
+    const std::size_t argumentColumn = kDiskConditionColumn + line.condition.size() + 1;
+    switch (line.letter) {
+      case 'G':
+        CheckJump(k, *at, bodyLines, line, walk);
+        break;
+      case 'C':
+      case 'P': {
+        if (line.name.empty()) {
+          findings_.Error(
+              FileLine(k), argumentColumn,
+              std::string(line.letter == 'C' ? "the copy line" : "the archive line") +
+                  " names no file after the disk number; the installer asks for the disk for ever");
+          break;
+        }
+        if (!line.blankBeforeName) {
+          findings_.Warning(
+              FileLine(k), argumentColumn + 1,
+              "the character after the disk number is skipped unread, so the name is " + Quote(line.name));
+        }
+        if (disks_.empty()) break;
+        const std::string name = line.letter == 'P' ? script::CompleteArchiveName(line.name) : line.name;
+        const bool found =
+            line.letter == 'P' ? archives_.Named(name).where.has_value() : !disks_.Find(name).empty();
+        if (!found) {
+          findings_.Error(FileLine(k), argumentColumn + 2,
+                          std::string(line.letter == 'C' ? "no file matching " : "the archive ") +
+                              Quote(name) + (line.letter == 'C' ? " is" : " is not") +
+                              " on any disk folder; the installer asks for disk " +
+                              Quote(std::string(1, line.diskNumber)) + " for ever");
+        } else if (line.letter == 'P') {
+          archives_.CheckReadable(FileLine(k), argumentColumn + 2, name, archives_.Named(name));
+        }
+        break;
+      }
+      case 'E':
+        if (!line.argument.empty() && line.argument[0] != '@')
+          programs.emplace_back(k, line.argument.substr(0, line.argument.find(' ')));
+        break;
+      default:
+        break;
+    }
+  }
+  // A program may come from an archive unpacked anywhere in the section.
+  if (disks_.empty()) return;
+  for (const auto& [k, program] : programs) {
+    if (!disks_.Find(program).empty()) continue;
+    const auto path = SplitDiskPath(program);
+    const auto canonical = path ? dos::CanonicalDosName(path->last) : std::nullopt;
+    if (canonical && archives_.HoldMember(*canonical)) continue;
+    const script::DiskLine& line = parsed[k - *at - 1];
+    findings_.Warning(FileLine(k), kDiskConditionColumn + line.condition.size() + 1,
+                      "the program " + Quote(program) +
+                          " is on no disk folder and in no archive of the section; a program that cannot be "
+                          "started is passed over without a word");
+  }
+}
+
+}  // namespace fi::check

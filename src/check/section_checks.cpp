@@ -1,0 +1,330 @@
+#include "check/section_checks.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "check/shown_text.hpp"
+#include "dos/upper_case.hpp"
+#include "script/batch_line.hpp"
+#include "script/closing_text.hpp"
+#include "script/menu_section.hpp"
+#include "script/requirements.hpp"
+
+namespace fi::check {
+
+namespace {
+
+using script::Condition;
+
+// Every label in use: the menus first, the optional sections last.
+constexpr std::array<std::string_view, 5> kOtherLabels = {"DFREE:", "MFREE:", "DISK:", "BATCH:", "END:"};
+constexpr auto kLabels = [] {
+  std::array<std::string_view, script::kMenuLabels.size() + kOtherLabels.size()> labels{};
+  std::copy(kOtherLabels.begin(), kOtherLabels.end(),
+            std::copy(script::kMenuLabels.begin(), script::kMenuLabels.end(), labels.begin()));
+  return labels;
+}();
+constexpr std::size_t kRequiredLabels = kLabels.size() - 2;  // all but BATCH: and END:
+// A BATCH: line's condition field begins after its "%%".
+constexpr std::size_t kBatchConditionColumn = 3;
+
+bool IsKnownLabel(std::string_view line) {
+  return std::find(kLabels.begin(), kLabels.end(), line) != kLabels.end();
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+void SectionChecks::Labels() {
+  for (std::size_t k = 0; k < checked_.Lines().size(); ++k) {
+    const std::string& line = checked_.Lines()[k];
+    if (IsKnownLabel(line)) {
+      const auto first = script::FindSection(checked_.script, line);
+      if (first && *first != k) {
+        findings_.Warning(FileLine(k), 1,
+                          "a second " + Quote(line) + " label; only the first, on line " +
+                              std::to_string(FileLine(*first)) + ", counts");
+      }
+      continue;
+    }
+    const std::string normalised = dos::UpperDos(TrimBlanks(line));
+    if (IsKnownLabel(normalised)) {
+      findings_.Warning(FileLine(k), 1,
+                        Quote(line) + " looks like the label " + Quote(normalised) +
+                            " but is none: a label is the whole line, upper case, with no blanks");
+    }
+  }
+  for (std::size_t i = 0; i < kRequiredLabels; ++i) {
+    if (!script::FindSection(checked_.script, kLabels[i])) {
+      findings_.Error(0, 0, "the section " + Quote(kLabels[i]) + " is missing; " + kStops);
+    }
+  }
+  for (std::size_t i = 0; i < kLabels.size(); ++i) {
+    const auto at = script::FindSection(checked_.script, kLabels[i]);
+    if (!at) continue;
+    // A menu takes the line after its label as its title, whatever it
+    // holds, and looks for the terminator only after that.
+    const bool menu = i < script::kMenuLabels.size();
+    const std::size_t first = *at + 1 + (menu ? 1 : 0);
+    const auto end = checked_.TerminatorFrom(first);
+    if (!end) {
+      const std::string text =
+          "the section " + Quote(kLabels[i]) +
+          " has no terminator line (the single character \"°\") before the end of the file";
+      if (i < kRequiredLabels) {
+        findings_.Error(FileLine(*at), 1, text + "; " + kStops);
+      } else {
+        findings_.Warning(FileLine(*at), 1, text + "; it runs to the end of the file");
+      }
+    }
+    if (menu && *at + 1 < checked_.Lines().size() && script::IsSectionTerminator(checked_.Lines()[*at + 1])) {
+      findings_.Warning(FileLine(*at + 1), 1,
+                        "the menu " + Quote(kLabels[i]) +
+                            " has no title: the terminator is taken as its title and the body runs "
+                            "on to the next terminator");
+    }
+    const std::size_t stop = end.value_or(checked_.Lines().size());
+    for (std::size_t k = first; k < stop; ++k) {
+      const std::string& line = checked_.Lines()[k];
+      if (IsKnownLabel(line)) {
+        findings_.Warning(FileLine(k), 1,
+                          "the label " + Quote(line) + " stands inside the body of " + Quote(kLabels[i]) +
+                              "; is a terminator missing before it?");
+      } else if (!line.empty() && line.front() == script::kTerminatorByte &&
+                 line.find_first_not_of(std::string(" ") + script::kTerminatorByte) == std::string::npos) {
+        findings_.Warning(FileLine(k), 1,
+                          Quote(line) +
+                              " is not a terminator: only a line of the single character \"°\" "
+                              "ends a section");
+      }
+    }
+  }
+}
+
+void SectionChecks::CheckShownText(std::size_t k) {
+  const std::string& line = checked_.Lines()[k];
+  if (const auto c = FirstControlByte(line)) {
+    findings_.Warning(FileLine(k), *c + 1, ShownControlText(static_cast<unsigned char>(line[*c])));
+  }
+}
+
+int SectionChecks::Menu(int kind) {
+  using Fault = script::MenuSection::Fault;
+  const std::string_view label = script::kMenuLabels[static_cast<std::size_t>(kind)];
+  const script::MenuSection menu = script::ReadMenuSection(checked_.script, label);
+  // Reported with the labels.
+  if (menu.status == script::MenuStatus::kMissing || menu.fault == Fault::kNoTitle ||
+      menu.fault == Fault::kNoTerminator) {
+    return kUnknownEntries;
+  }
+  const std::size_t errorsBefore = findings_.ErrorCount();
+
+  const std::size_t titleLine = FileLine(menu.labelIndex + 1);
+  if (menu.title.size() > script::kMenuTitleMax) {
+    findings_.Warning(titleLine, script::kMenuTitleMax + 1,
+                      "the menu title of " + std::to_string(menu.title.size()) +
+                          " characters does not fit the menu window's frame, which holds " +
+                          std::to_string(script::kMenuTitleMax) +
+                          " with a blank on either side; the rest is cut");
+  }
+  CheckShownText(menu.labelIndex + 1);
+  for (std::size_t k = 0; k < menu.bodyLines; ++k) {
+    const std::string& line = checked_.Lines()[menu.LineIndex(k)];
+    if (line.size() > script::kMenuLineMax) {
+      findings_.Warning(FileLine(menu.LineIndex(k)), script::kMenuLineMax + 1,
+                        "a menu line of " + std::to_string(line.size()) + " characters is cut to " +
+                            std::to_string(script::kMenuLineMax));
+    }
+    CheckShownText(menu.LineIndex(k));
+  }
+  if (menu.fault == Fault::kTooManyLines) {
+    findings_.Error(FileLine(menu.labelIndex), 1,
+                    "the menu " + Quote(label) + " has " + std::to_string(menu.bodyLines) +
+                        " body lines; a menu holds at most " + std::to_string(script::kMaxMenuLines));
+  }
+  const auto& starts = menu.entryStart;
+  const auto entries = static_cast<std::size_t>(menu.EntryCount());
+  if (entries > script::kMaxMenuEntries) {
+    findings_.Error(FileLine(menu.LineIndex(static_cast<std::size_t>(starts[script::kMaxMenuEntries]))), 1,
+                    "the menu " + Quote(label) + " has " + std::to_string(entries) +
+                        " entries; a menu holds at most " + std::to_string(script::kMaxMenuEntries) +
+                        " (this is entry " + std::to_string(script::kMaxMenuEntries + 1) + ")");
+  }
+  for (std::size_t e = 0; e < entries; ++e) {
+    const auto nameIndex = static_cast<std::size_t>(starts[e]);
+    const std::string& name = menu.lines[nameIndex];
+    if (name.size() > script::kBarNameMax) {
+      std::string text = "the entry name has " + std::to_string(name.size()) +
+                         " characters; the menu bar shows only the first " +
+                         std::to_string(script::kBarNameMax);
+      if (name.size() > script::kHelpTitleMax) {
+        text += ", and as the title of its help window it is cut to the frame (" +
+                std::to_string(script::kHelpTitleMax) + " fit)";
+      }
+      findings_.Warning(FileLine(menu.LineIndex(nameIndex)), script::kBarNameMax + 1, text);
+    }
+    const int lines = starts[e + 1] - starts[e];
+    if (lines > script::kEntryLinesShown) {
+      findings_.Warning(
+          FileLine(menu.LineIndex(nameIndex)), 1,
+          "the entry " + Quote(name) + " has " + std::to_string(lines) +
+              " lines; its help window does not fit above the status line and shows only the first " +
+              std::to_string(script::kEntryLinesShown - 2) + " help lines");
+    }
+  }
+  const bool wholeBody = menu.lines.size() == menu.bodyLines;
+  if (wholeBody && entries > 0 && menu.lines.back() != "~" && starts[entries] - starts[entries - 1] > 1) {
+    findings_.Warning(FileLine(menu.LineIndex(menu.bodyLines - 1)), 1,
+                      "the menu body does not end in \"~\": its last line, " + Quote(menu.lines.back()) +
+                          ", is never shown");
+  }
+  if (menu.status == script::MenuStatus::kMalformed && findings_.ErrorCount() == errorsBefore) {
+    findings_.Error(FileLine(menu.labelIndex), 1, "the installer refuses the menu " + Quote(label));
+  }
+  return menu.status == script::MenuStatus::kOk ? static_cast<int>(entries) : kUnknownEntries;
+}
+
+void SectionChecks::Requirements(std::string_view label, std::int64_t unit, const Choices& choices) {
+  const auto at = script::FindSection(checked_.script, label);
+  if (!at) return;
+  const std::size_t stop = checked_.TerminatorFrom(*at + 1).value_or(checked_.Lines().size());
+  std::int64_t high = 0;
+  std::int64_t low = 0;
+  for (std::size_t k = *at + 1; k < stop; ++k) {
+    const script::RequirementLine line = script::ParseRequirementLine(checked_.Lines()[k]);
+    const std::size_t numberColumn = line.conditionEnded ? line.condition.size() + 2 : 1;
+    if (!line.value) {
+      const std::string why =
+          line.fault == script::RequirementLine::Fault::kTrailingBlank
+              ? "is followed by a blank; nothing may follow the number"
+              : "is not a number the installer converts (digits with an optional sign, fraction and "
+                "exponent, within the 32-bit range, nothing after it)";
+      findings_.Error(FileLine(k), numberColumn,
+                      "the number " + Quote(line.number) + " " + why + "; " + kStops);
+    }
+    const std::string effect = line.conditionEnded
+                                   ? "the line never counts"
+                                   : "the line has no blank between condition and number, so it never counts";
+    if (CheckCondition(findings_, choices, FileLine(k), 1, line.condition, effect) && line.value) {
+      high += std::max<std::int64_t>(*line.value, 0);
+      low += std::min<std::int64_t>(*line.value, 0);
+    }
+  }
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  if (high * unit > kMax || low * unit < kMin) {
+    const std::int64_t beyond = high * unit > kMax ? high * unit : low * unit;
+    findings_.Warning(FileLine(*at), 1,
+                      "the lines of " + Quote(label) + " can add up to " + std::to_string(beyond) +
+                          " bytes, beyond the 32-bit range of DOS figures (a drive reports at most "
+                          "2147483647 free bytes)");
+  }
+}
+
+void SectionChecks::CheckCaret(std::size_t line, std::size_t column, std::string_view text) {
+  const std::string_view trimmed = text.substr(0, text.find_last_not_of(' ') + 1);
+  const std::size_t n = text.size();
+  if (trimmed.size() < n && trimmed.ends_with("^M")) {
+    findings_.Warning(
+        line, column + trimmed.size() - 2,
+        "a blank after the final \"^M\": the text is written as it stands, \"^M\" included, without a "
+        "line end");
+  } else if (n >= 2 && text[n - 1] != 'M' && text[n - 1] != '^' &&
+             script::ApplyCaretRule(text) == text.substr(0, n - 2)) {
+    findings_.Warning(
+        line, column + n - 2,
+        "the text ends in " + Quote(text.substr(n - 2)) +
+            ": those two characters are dropped and no line end is written (\"^M\" ends a batch line, "
+            "\"^^\" writes a blank)");
+  }
+}
+
+void SectionChecks::Batch(const Choices& choices) {
+  const auto at = script::FindSection(checked_.script, "BATCH:");
+  if (!at) return;
+  const std::size_t stop = checked_.TerminatorFrom(*at + 1).value_or(checked_.Lines().size());
+  std::vector<std::size_t> openIn;
+  for (std::size_t k = *at + 1; k < stop; ++k) {
+    const std::string& text = checked_.Lines()[k];
+    const script::BatchLine line = script::ParseBatchLine(text);
+    if (const auto c = FirstControlByte(text, true)) {
+      findings_.Warning(FileLine(k), *c + 1,
+                        "the control byte " + Hex(static_cast<unsigned char>(text[*c])) +
+                            "h goes into the start batch file as it is");
+    }
+    switch (line.kind) {
+      case script::BatchLine::Kind::kCdIn:
+        openIn.push_back(k);
+        break;
+      case script::BatchLine::Kind::kCdOut:
+        if (openIn.empty()) {
+          findings_.Warning(FileLine(k), 1, "\"%%CD OUT\" without a \"%%CD IN\" before it");
+        } else {
+          openIn.pop_back();
+        }
+        break;
+      case script::BatchLine::Kind::kOtherCd:
+        findings_.Warning(
+            FileLine(k), 1,
+            Quote(text) + " writes nothing: the only directives are \"%%CD IN\" and \"%%CD OUT\"");
+        break;
+      case script::BatchLine::Kind::kConditional:
+        if (!line.conditionEnded) {
+          CheckCondition(findings_, choices, FileLine(k), kBatchConditionColumn, {},
+                         "the line is never written (no blank after the condition)");
+        } else if (CheckCondition(findings_, choices, FileLine(k), kBatchConditionColumn, line.condition,
+                                  "the line is never written")) {
+          CheckCaret(FileLine(k), kBatchConditionColumn + line.condition.size() + 1, line.text);
+        }
+        break;
+      case script::BatchLine::Kind::kText:
+        CheckCaret(FileLine(k), 1, line.text);
+        break;
+    }
+  }
+  for (const std::size_t k : openIn)
+    findings_.Warning(FileLine(k), 1, "\"%%CD IN\" without a \"%%CD OUT\" after it");
+}
+
+void SectionChecks::ClosingText() {
+  const auto at = script::FindSection(checked_.script, "END:");
+  if (!at) return;
+  const auto body = script::SectionBody(checked_.Lines(), *at);
+  const std::string text = script::ClosingText(body);
+  const std::size_t length = script::ClosingTextLength(body);
+  if (length > text.size() && length > script::kLineMax) {
+    findings_.Warning(FileLine(*at), 1,
+                      "the closing text has " + std::to_string(length) +
+                          " characters with its \"|\" separators; only the first " +
+                          std::to_string(text.size()) + " are shown");
+  }
+  for (std::size_t k = 0; k < body.size(); ++k) CheckShownText(*at + 1 + k);
+  if (body.empty()) return;
+  const auto lines = script::ClosingBoxLines(body);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const script::ClosingBoxLine& line = lines[i];
+    const std::size_t fileLine = FileLine(*at + 1 + line.bodyLine);
+    if (i == script::kClosingBoxLines) {
+      findings_.Warning(fileLine, line.offset + 1,
+                        "the closing box shows " + std::to_string(script::kClosingBoxLines) +
+                            " lines; this is line " + std::to_string(i + 1) +
+                            " of its text, and it and the rest are not shown");
+      break;
+    }
+    if (line.text.size() > script::kClosingBoxLineMax) {
+      findings_.Warning(fileLine, line.offset + script::kClosingBoxLineMax + 1,
+                        "a line of the closing box shows " + std::to_string(script::kClosingBoxLineMax) +
+                            " characters; this one has " + std::to_string(line.text.size()) +
+                            " and loses the rest");
+    }
+  }
+}
+
+}  // namespace fi::check
