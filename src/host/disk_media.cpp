@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "dos/paths.hpp"
-#include "fat/image_file.hpp"
 #include "host/folder_medium.hpp"
+#include "host/image_file.hpp"
 #include "host/image_medium.hpp"
 
 namespace fi::host {
@@ -21,7 +21,7 @@ OpenedDisk OpenDisk(const std::filesystem::path& path) {
     d.medium = std::make_unique<host::FolderMedium>(path);
   } else if (!S_ISREG(st.st_mode)) {
     d.error = "neither a folder nor a disk image";
-  } else if (const fat::Probe probe = fat::ProbeImageFile(path); !probe.ok) {
+  } else if (const Probe probe = ProbeImageFile(path); !probe.ok) {
     d.error = probe.why;
   } else {
     d.medium = host::OpenImageMedium(path);

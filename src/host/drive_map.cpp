@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "dos/paths.hpp"
-#include "fat/image_file.hpp"
+#include "host/image_file.hpp"
 
 namespace fi::host {
 namespace {
@@ -128,7 +128,7 @@ std::optional<std::string> CheckDriveMedia(const DriveMap& map) {
         continue;
       }
       if (!fs::is_regular_file(status)) return named + "neither a folder nor a regular file" + kExpected;
-      const auto probe = fat::ProbeImageFile(medium);
+      const auto probe = ProbeImageFile(medium);
       if (!probe.ok) return named + probe.why + kExpected;
     }
   }

@@ -1,6 +1,5 @@
 #include "host/folder_medium.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -18,15 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// More directories than one installation touches; past it the listings are
-// simply read again.
-constexpr std::size_t kMaxListings = 256;
-
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 bool HostReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
@@ -64,35 +55,19 @@ class FolderFile final : public MediumFile {
   FolderFile& operator=(const FolderFile&) = delete;
 
   MediumResult<std::uint32_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    std::uint32_t done = 0;
-    while (done < into.size()) {
-      const auto n =
-          ::pread(fd_.get(), into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return {done, Errno(false, kAccessDenied)};
-      }
-      done += static_cast<std::uint32_t>(n);
-    }
+    const Transfer t = ReadAllAt(fd_.get(), into, offset);
+    const auto done = static_cast<std::uint32_t>(t.done);
+    if (!t.ok()) return {done, StatusOfErrno(t.error, false, kAccessDenied)};
     return {done, {}};
   }
 
   MediumResult<std::uint32_t> WriteAt(std::uint64_t offset, std::span<const std::uint8_t> from) override {
-    std::uint32_t done = 0;
-    while (done < from.size()) {
-      const auto n =
-          ::pwrite(fd_.get(), from.data() + done, from.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        // A full disk takes what fits and reports no error; the caller sees
-        // the short count, as DOS shows it.
-        if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
-        return {done, Errno(true, kAccessDenied)};
-      }
-      done += static_cast<std::uint32_t>(n);
-    }
-    return {done, {}};
+    const Transfer t = WriteAllAt(fd_.get(), from, offset);
+    const auto done = static_cast<std::uint32_t>(t.done);
+    // A full disk takes what fits and reports no error; the caller sees the
+    // short count, as DOS shows it.
+    if (t.ok() || t.error == ENOSPC || t.error == EFBIG || t.error == EDQUOT) return {done, {}};
+    return {done, StatusOfErrno(t.error, true, kAccessDenied)};
   }
 
   MediumStatus Truncate(std::uint64_t size) override {
@@ -150,11 +125,6 @@ MediumResult<UniqueFd> OpenRegular(int directory, const std::string& hostName, i
 
 }  // namespace
 
-void UniqueFd::Reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 FolderMedium::FolderMedium(const fs::path& folder, bool createOnUse) : createOnUse_(createOnUse) {
   std::error_code ec;
   const auto absolute = fs::absolute(folder, ec);
@@ -175,7 +145,7 @@ MediumStatus FolderMedium::Present() {
   }
   if (root_.valid() && st.st_dev == rootDevice_ && st.st_ino == rootInode_) return {};
   // Another folder at the path: another disk in the drive.
-  listings_.clear();
+  listings_.Clear();
   root_ = UniqueFd(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root_.valid() || ::fstat(root_.get(), &st) != 0) {
     root_.Reset();
@@ -186,82 +156,13 @@ MediumStatus FolderMedium::Present() {
   return {};
 }
 
-const FolderMedium::Listing* FolderMedium::ListingOf(int directory, MediumStatus& status) {
-  struct stat st {};
-  if (::fstat(directory, &st) != 0) {
-    status = Errno(false, kPathNotFound);
-    return nullptr;
-  }
-  const DirectoryKey key{st.st_dev, st.st_ino};
-  if (const auto found = listings_.find(key); found != listings_.end()) {
-    if (SameTime(found->second.modified, st.st_mtim)) return &found->second;
-    listings_.erase(found);
-  }
-  if (listings_.size() >= kMaxListings) listings_.clear();
-
-  Listing listing;
-  listing.modified = st.st_mtim;
-  const int copy = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
-  if (dir == nullptr) {
-    status = Errno(false, kPathNotFound);
-    if (copy >= 0) ::close(copy);
-    return nullptr;
-  }
-  errno = 0;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string host = e->d_name;
-    if (!dos::DosNameOfHostName(host)) continue;
-    unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat entry {};
-      if (::fstatat(directory, host.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISDIR(entry.st_mode) ? DT_DIR : S_ISREG(entry.st_mode) ? DT_REG : DT_UNKNOWN;
-    }
-    // A link or a FIFO is not there for DOS, so it is no twin either: a
-    // link "GONE.TXT" beside the file "gone.txt" leaves that file visible.
-    if (type == DT_DIR || type == DT_REG) listing.entries.Add(host, type == DT_DIR);
-    errno = 0;
-  }
-  const int readError = errno;
-  ::closedir(dir);
-  if (readError != 0) {
-    status = StatusOfErrno(readError, false, kPathNotFound);
-    return nullptr;
-  }
-  return &(listings_[key] = std::move(listing));
-}
-
-std::optional<FolderMedium::HostEntry> FolderMedium::Listing::Find(std::string_view dosName) const {
-  const auto found = entries.Find(dosName);
-  if (!found) return std::nullopt;
-  return HostEntry{found->hostName, found->info};
-}
-
-FolderMedium::Listing* FolderMedium::KeptListing(int directory) {
-  struct stat st {};
-  if (::fstat(directory, &st) != 0) return nullptr;
-  const auto found = listings_.find(DirectoryKey{st.st_dev, st.st_ino});
-  if (found == listings_.end()) return nullptr;
-  found->second.modified = st.st_mtim;
-  return &found->second;
-}
-
-void FolderMedium::Added(int directory, const HostEntry& entry) {
-  if (auto* listing = KeptListing(directory)) listing->entries.Add(entry.hostName, entry.directory);
-}
-
-void FolderMedium::Removed(int directory, const std::string& hostName) {
-  if (auto* listing = KeptListing(directory)) listing->entries.Remove(hostName);
-}
-
 MediumResult<UniqueFd> FolderMedium::OpenDirectory(const MediumPath& directory) {
   if (!root_.valid()) return {{}, MediumStatus::Critical(kCriticalNotReady)};
   UniqueFd here(::openat(root_.get(), ".", kDirectoryFlags));
   if (!here.valid()) return {{}, Errno(false, kPathNotFound)};
   for (const auto& component : directory) {
     MediumStatus status;
-    const auto* listing = ListingOf(here.get(), status);
+    const auto* listing = listings_.Of(here.get(), status);
     if (listing == nullptr) return {{}, status};
     const auto found = listing->Find(component);
     if (!found || !found->directory) return {{}, MediumStatus::Error(kPathNotFound)};
@@ -280,7 +181,7 @@ MediumResult<FolderMedium::Parent> FolderMedium::ParentOf(const MediumPath& path
   Parent parent;
   parent.dosName = dos::UpperDos(path.back());
   MediumStatus status;
-  const auto* listing = ListingOf(directory.value.get(), status);
+  const auto* listing = listings_.Of(directory.value.get(), status);
   if (listing == nullptr) return {{}, status};
   parent.entry = listing->Find(parent.dosName);
   parent.directory = std::move(directory.value);
@@ -291,7 +192,7 @@ MediumResult<std::vector<MediumEntry>> FolderMedium::List(const MediumPath& dire
   auto opened = OpenDirectory(directory);
   if (!opened.ok()) return {{}, opened.status};
   MediumStatus status;
-  const auto* listing = ListingOf(opened.value.get(), status);
+  const auto* listing = listings_.Of(opened.value.get(), status);
   if (listing == nullptr) return {{}, status};
   std::vector<MediumEntry> entries;
   entries.reserve(listing->entries.size());
@@ -361,7 +262,7 @@ MediumResult<std::unique_ptr<MediumFile>> FolderMedium::Create(const MediumPath&
         ::openat(directory, host->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.valid()) return {nullptr, Errno(true, kPathNotFound)};
     if (::fstat(fd.get(), &st) != 0) st = {};
-    Added(directory, {*host, false});
+    listings_.Added(directory, {*host, false});
   }
   // The handle stays writable, as under DOS; only later opens are refused.
   if ((attributes & kAttrReadOnly) != 0) ::fchmod(fd.get(), 0444);
@@ -375,7 +276,7 @@ MediumStatus FolderMedium::MakeDirectory(const MediumPath& path) {
   const auto host = dos::HostNameOfDosName(path.back());
   if (!host) return MediumStatus::Error(kAccessDenied);
   if (::mkdirat(parent.value.directory.get(), host->c_str(), 0777) != 0) return Errno(true, kPathNotFound);
-  Added(parent.value.directory.get(), {*host, true});
+  listings_.Added(parent.value.directory.get(), {*host, true});
   return {};
 }
 
@@ -391,7 +292,7 @@ MediumStatus FolderMedium::Delete(const MediumPath& path) {
   // DOS refuses to delete a directory or a read-only file, whoever asks.
   if (!S_ISREG(st.st_mode) || HostReadOnly(st)) return MediumStatus::Error(kAccessDenied);
   if (::unlinkat(directory, entry->hostName.c_str(), 0) != 0) return Errno(true, kFileNotFound);
-  Removed(directory, entry->hostName);
+  listings_.Removed(directory, entry->hostName);
   return {};
 }
 
@@ -415,7 +316,7 @@ fs::path FolderMedium::HostPath(const MediumPath& path) {
   for (const auto& component : path) {
     std::string name = dos::HostNameOfDosName(component).value_or(component);
     MediumStatus status;
-    const Listing* listing = here.valid() ? ListingOf(here.get(), status) : nullptr;
+    const Listing* listing = here.valid() ? listings_.Of(here.get(), status) : nullptr;
     const auto found = listing != nullptr ? listing->Find(component) : std::nullopt;
     if (found) {
       name = found->hostName;
@@ -437,15 +338,10 @@ MediumResult<std::string> FolderMedium::ReadHostFile(const MediumPath& directory
   if (!fd.ok()) return {{}, fd.status};
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return {{}, MediumStatus::Error(kAccessDenied)};
   std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const auto n = ::read(fd.value.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {{}, Errno(false, kAccessDenied)};
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
+  const Transfer t =
+      ReadAll(fd.value.get(), std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!t.ok()) return {{}, StatusOfErrno(t.error, false, kAccessDenied)};
+  bytes.resize(t.done);
   return {std::move(bytes), {}};
 }
 
@@ -460,16 +356,9 @@ MediumStatus FolderMedium::ReplaceHostFile(const MediumPath& directory, const st
   ::unlinkat(dir, temporary.c_str(), 0);
   UniqueFd fd(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd.valid()) return Errno(true, kAccessDenied);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const auto n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const auto status = Errno(true, kAccessDenied);
-      ::unlinkat(dir, temporary.c_str(), 0);
-      return n == 0 ? MediumStatus::Error(kAccessDenied) : status;
-    }
-    done += static_cast<std::size_t>(n);
+  if (const Transfer t = WriteAll(fd.get(), bytes); !t.ok()) {
+    ::unlinkat(dir, temporary.c_str(), 0);
+    return StatusOfErrno(t.error, true, kAccessDenied);
   }
   if (::renameat(dir, temporary.c_str(), dir, hostName.c_str()) != 0) {
     const auto status = Errno(true, kAccessDenied);
@@ -486,13 +375,8 @@ MediumStatus FolderMedium::AppendHostFile(const MediumPath& directory, const std
   struct stat st {};
   auto fd = OpenRegular(opened.value.get(), hostName, O_WRONLY | O_APPEND, true, st);
   if (!fd.ok()) return fd.status;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const auto n = ::write(fd.value.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0 ? MediumStatus::Error(kAccessDenied) : Errno(true, kAccessDenied);
-    done += static_cast<std::size_t>(n);
-  }
+  if (const Transfer t = WriteAll(fd.value.get(), bytes); !t.ok())
+    return StatusOfErrno(t.error, true, kAccessDenied);
   return {};
 }
 
@@ -510,18 +394,13 @@ MediumStatus FolderMedium::RemoveHostFile(const MediumPath& directory, const std
 MediumResult<std::vector<std::string>> FolderMedium::HostNames(const MediumPath& directory) {
   auto opened = OpenDirectory(directory);
   if (!opened.ok()) return {{}, opened.status};
-  const int copy = ::openat(opened.value.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
-  if (dir == nullptr) {
-    if (copy >= 0) ::close(copy);
-    return {{}, Errno(false, kPathNotFound)};
-  }
+  DirStream dir(opened.value.get());
+  if (!dir.valid()) return {{}, Errno(false, kPathNotFound)};
   std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir)) {
+  while (const dirent* e = dir.Next()) {
     const std::string_view name = e->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
-  ::closedir(dir);
   return {std::move(names), {}};
 }
 
@@ -536,7 +415,7 @@ MediumStatus FolderMedium::RemoveDirectory(const MediumPath& path) {
     if (errno == ENOTEMPTY || errno == EEXIST) return MediumStatus::Error(kAccessDenied);
     return Errno(true, kPathNotFound);
   }
-  Removed(directory, entry->hostName);
+  listings_.Removed(directory, entry->hostName);
   return {};
 }
 

@@ -16,20 +16,12 @@
 // differ only in case, every service touches the first in byte order, and a
 // delete leaves the name to the next.
 //
-// Lookups ignore case, so finding a name means reading the directory. Each
-// directory's listing is read once and kept, keyed by the directory's host
-// identity and checked against its modification time at every use; what
-// this medium creates or deletes updates it in place. A copy of n files
-// therefore reads the directory once, not n times. The listings are dropped
-// whenever the user may have changed the disk (DiskChanged), as DOS drops
-// its buffers on a change of disk: a change from outside that falls into
-// the same tick of the file system's clock as the last listing, which the
-// modification time cannot tell apart, is seen from then on.
+// Lookups ignore case, so finding a name means reading the directory: the
+// listings are kept (folder_listings.hpp) and dropped whenever the user may
+// have changed the disk (DiskChanged).
 #include <sys/types.h>
 
-#include <ctime>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,37 +30,11 @@
 #include <utility>
 #include <vector>
 
-#include "dos/host_names.hpp"
+#include "host/descriptors.hpp"
+#include "host/folder_listings.hpp"
 #include "host/medium.hpp"
 
 namespace fi::host {
-
-// A file descriptor that closes itself.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] bool valid() const { return fd_ >= 0; }
-  void Reset();
-  // The descriptor, no longer closed by this.
-  [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_ = -1;
-};
 
 class FolderMedium final : public Medium {
  public:
@@ -77,7 +43,7 @@ class FolderMedium final : public Medium {
   explicit FolderMedium(const std::filesystem::path& folder, bool createOnUse = false);
 
   MediumStatus Present() override;
-  void DiskChanged() override { listings_.clear(); }
+  void DiskChanged() override { listings_.Clear(); }
   MediumResult<std::vector<MediumEntry>> List(const MediumPath& directory) override;
   MediumResult<MediumEntry> Stat(const MediumPath& path) override;
   MediumResult<std::unique_ptr<MediumFile>> Open(const MediumPath& path, OpenMode mode) override;
@@ -181,27 +147,9 @@ class FolderMedium final : public Medium {
   [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
 
  private:
-  struct HostEntry {
-    std::string hostName;
-    bool directory = false;
-  };
-  // One directory as DOS sees it: its regular files and directories under
-  // their DOS names (the info: whether it is a directory), twins resolved.
-  struct Listing {
-    struct timespec modified {};
-    dos::HostDirectory<bool> entries;
-    [[nodiscard]] std::optional<HostEntry> Find(std::string_view dosName) const;
-  };
-  using DirectoryKey = std::pair<dev_t, ino_t>;
+  using HostEntry = FolderListings::Entry;
+  using Listing = FolderListings::Listing;
 
-  // The listing of an open directory, read now or kept; nullptr (and the
-  // status) when it cannot be read.
-  const Listing* ListingOf(int directory, MediumStatus& status);
-  // Records a change this medium made in the directory: an entry made, or
-  // one removed (after which its DOS name means its next twin, if any).
-  void Added(int directory, const HostEntry& entry);
-  void Removed(int directory, const std::string& hostName);
-  Listing* KeptListing(int directory);
   // The directory of path's last component, open, and that component's
   // entry if it is there.
   struct Parent {
@@ -218,7 +166,7 @@ class FolderMedium final : public Medium {
   UniqueFd root_;
   dev_t rootDevice_ = 0;
   ino_t rootInode_ = 0;
-  std::map<DirectoryKey, Listing> listings_;
+  FolderListings listings_;
 };
 
 }  // namespace fi::host

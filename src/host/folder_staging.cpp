@@ -89,17 +89,9 @@ FolderMedium::StagedFile::~StagedFile() {
 }
 
 bool FolderMedium::StagedFile::Write(std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const auto n = ::write(fd_.get(), data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  const Transfer t = WriteAll(fd_.get(), data);
+  if (!t.ok()) error_ = t.error;
+  return t.ok();
 }
 
 MediumStatus FolderMedium::StagedFile::Commit() {
@@ -125,7 +117,7 @@ MediumStatus FolderMedium::StagedFile::Commit() {
     return StatusOfErrno(error_, true, kAccessDenied);
   }
   committed_ = true;
-  medium_.Added(directory, {hostName_, false});
+  medium_.listings_.Added(directory, {hostName_, false});
   return {};
 }
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "dos/paths.hpp"
-#include "fat/image_file.hpp"
 #include "fat/volume.hpp"
+#include "host/image_file.hpp"
 
 namespace fi::host {
 
@@ -45,7 +45,7 @@ Identity IdentityOf(const struct stat& st) {
 // One opening of the image: what open files keep alive when the disk is
 // changed under them, as DOS goes on reading a file's clusters.
 struct Disk {
-  std::unique_ptr<fat::FileImage> file;
+  std::unique_ptr<FileImage> file;
   std::unique_ptr<fat::Volume> volume;
   std::uint64_t volumeId = 0;
   // Directory listings by first cluster (0: the root), read once: nothing
@@ -95,7 +95,7 @@ class ImageMedium final : public Medium {
     if (disk_ && IdentityOf(st) == identity_) return {};
     disk_.reset();
     auto disk = std::make_shared<Disk>();
-    disk->file = fat::FileImage::Open(path_);
+    disk->file = FileImage::Open(path_);
     if (!disk->file) return MediumStatus::Critical(kCriticalNotReady);
     auto opened = fat::Volume::Open(*disk->file);
     if (opened.notAnImage) return MediumStatus::Critical(kCriticalUnknownMedium);

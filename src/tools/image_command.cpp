@@ -14,8 +14,8 @@
 #include "dos/dates.hpp"
 #include "dos/names.hpp"
 #include "dos/paths.hpp"
-#include "fat/image_file.hpp"
 #include "fat/image_writer.hpp"
+#include "host/image_file.hpp"
 #include "tools/commands.hpp"
 #include "tools/replacing_file.hpp"
 
@@ -138,7 +138,7 @@ int ImageCommand(const PakOptions& o, PakIo io) {
   // operands in the wrong order must not cost a file.
   struct stat st {};
   if (stat(out.c_str(), &st) == 0 &&
-      (!S_ISREG(st.st_mode) || (st.st_size != 0 && !fat::ProbeImageFile(out).ok))) {
+      (!S_ISREG(st.st_mode) || (st.st_size != 0 && !host::ProbeImageFile(out).ok))) {
     return fail(out.string(), "exists and is not a disk image: not overwritten (the order is DIR IMAGE)");
   }
 

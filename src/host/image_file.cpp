@@ -1,4 +1,4 @@
-#include "fat/image_file.hpp"
+#include "host/image_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace fi::fat {
+#include "host/descriptors.hpp"
+
+namespace fi::host {
 
 std::unique_ptr<FileImage> FileImage::Open(const std::filesystem::path& path) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
@@ -26,14 +28,8 @@ std::unique_ptr<FileImage> FileImage::Open(const std::filesystem::path& path) {
 FileImage::~FileImage() { close(fd_); }
 
 bool FileImage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
-  while (!out.empty()) {
-    const ssize_t n = pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out = out.subspan(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
+  const Transfer t = ReadAllAt(fd_, out, offset);
+  return t.ok() && t.done == out.size();
 }
 
 Probe ProbeImageFile(const std::filesystem::path& path) {
@@ -43,15 +39,15 @@ Probe ProbeImageFile(const std::filesystem::path& path) {
     p.why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
     return p;
   }
-  const auto opened = Volume::Open(*file);
+  const auto opened = fat::Volume::Open(*file);
   if (opened.notAnImage) {
-    p.why = NotAnImageText(*opened.notAnImage, file->Size());
-  } else if (opened.status != Status::kOk) {
-    p.why = std::string("cannot be read: ") + StatusText(opened.status);
+    p.why = fat::NotAnImageText(*opened.notAnImage, file->Size());
+  } else if (opened.status != fat::Status::kOk) {
+    p.why = std::string("cannot be read: ") + fat::StatusText(opened.status);
   } else {
     p.ok = true;
   }
   return p;
 }
 
-}  // namespace fi::fat
+}  // namespace fi::host

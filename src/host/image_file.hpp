@@ -1,6 +1,6 @@
 #pragma once
-// Disk images as host files: the source the volume reads, and the check the
-// start-up and floppy-pak make before they take a file for a disk.
+// Disk images as host files: the source the FAT reader reads, and the check
+// the start-up and floppy-pak make before they take a file for a disk.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,12 +10,12 @@
 
 #include "fat/volume.hpp"
 
-namespace fi::fat {
+namespace fi::host {
 
 // An image file opened for reading. The size is taken when it is opened: a
 // file that shrinks afterwards fails its reads (a read fault) rather than
 // being read past its new end.
-class FileImage final : public ImageSource {
+class FileImage final : public fat::ImageSource {
  public:
   // nullptr with errno set when the file cannot be opened or is no regular
   // file (a FIFO or a device would block or never end).
@@ -41,4 +41,4 @@ struct Probe {
 };
 Probe ProbeImageFile(const std::filesystem::path& path);
 
-}  // namespace fi::fat
+}  // namespace fi::host

@@ -1,16 +1,20 @@
-#include "fat/image_file.hpp"
+#include "host/image_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "fat/test_support.hpp"
 
-namespace fi::fat {
+namespace fi::host {
 namespace {
 
+namespace testing = fat::testing;
+using fat::DirEntry;
+using fat::Status;
+using fat::Volume;
 using testing::Bytes;
 
-TEST(FatImageFile, ProbeSaysWhyAFileIsNoImage) {
+TEST(ImageFile, ProbeSaysWhyAFileIsNoImage) {
   const auto dir = testing::TestFolder();
   std::filesystem::create_directories(dir / "folder");
   testing::MtoolsImage image(dir / "disk.img", 720, {});
@@ -43,7 +47,7 @@ TEST(FatImageFile, ProbeSaysWhyAFileIsNoImage) {
   }
 }
 
-TEST(FatImageFile, AFileThatShrinksFailsItsReads) {
+TEST(ImageFile, AFileThatShrinksFailsItsReads) {
   const auto dir = testing::TestFolder();
   testing::MtoolsImage image(dir / "disk.img", 360, {});
   image.Put("A.BIN", testing::Pattern(3000, 2));
@@ -61,4 +65,4 @@ TEST(FatImageFile, AFileThatShrinksFailsItsReads) {
 }
 
 }  // namespace
-}  // namespace fi::fat
+}  // namespace fi::host
