@@ -1,31 +1,14 @@
 #include "host/disk_media.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "dos/paths.hpp"
-#include "host/folder_medium.hpp"
-#include "host/image_file.hpp"
-#include "host/image_medium.hpp"
+#include "host/media.hpp"
 
 namespace fi::host {
 
 OpenedDisk OpenDisk(const std::filesystem::path& path) {
   OpenedDisk d;
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    d.error = std::strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    d.medium = std::make_unique<host::FolderMedium>(path);
-  } else if (!S_ISREG(st.st_mode)) {
-    d.error = "neither a folder nor a disk image";
-  } else if (const Probe probe = ProbeImageFile(path); !probe.ok) {
-    d.error = probe.why;
-  } else {
-    d.medium = host::OpenImageMedium(path);
-  }
+  d.error = WhyNoMedium(path);
+  if (d.error.empty()) d.medium = OpenMedium(path);
   return d;
 }
 

@@ -1,9 +1,7 @@
 #include "host/drive_map.hpp"
 
-#include <unistd.h>
-
 #include "dos/paths.hpp"
-#include "host/image_file.hpp"
+#include "host/media.hpp"
 
 namespace fi::host {
 namespace {
@@ -110,26 +108,14 @@ DriveSetup BuildDefaultDriveConfig(const std::vector<DriveOption>& options,
 }
 
 std::optional<std::string> CheckDriveMedia(const DriveMap& map) {
-  namespace fs = std::filesystem;
-  constexpr const char* kExpected = " (expected a folder or a floppy disk image)";
   for (std::size_t d = 0; d < map.drives.size(); ++d) {
     // The per-user C: is made when it is first used.
     if (map.drives[d].createOnUse) continue;
     for (const auto& medium : map.drives[d].media) {
-      const std::string named =
-          "--drive " + std::string(1, static_cast<char>('A' + d)) + "=" + medium.string() + ": ";
-      std::error_code ec;
-      const auto status = fs::status(medium, ec);
-      if (ec && ec != std::errc::no_such_file_or_directory) return named + ec.message() + kExpected;
-      if (!fs::exists(status)) return named + "no such folder or file" + kExpected;
-      if (fs::is_directory(status)) {
-        if (::access(medium.c_str(), R_OK | X_OK) != 0)
-          return named + "a folder that cannot be read" + kExpected;
-        continue;
+      if (const auto why = WhyNoMedium(medium); !why.empty()) {
+        return "--drive " + std::string(1, static_cast<char>('A' + d)) + "=" + medium.string() + ": " + why +
+               " (expected a folder or a floppy disk image)";
       }
-      if (!fs::is_regular_file(status)) return named + "neither a folder nor a regular file" + kExpected;
-      const auto probe = ProbeImageFile(medium);
-      if (!probe.ok) return named + probe.why + kExpected;
     }
   }
   return std::nullopt;

@@ -3,7 +3,7 @@
 //
 // A letter may be given several media (host folders, or floppy images): the
 // disks of a set, of which the drive holds one at a time, the first at
-// start-up (host_dos.hpp inserts the others). A letter without media does
+// start-up (drive_set.hpp puts in the others). A letter without media does
 // not exist. A medium that is missing while the program runs is a drive
 // without a disk in it: using the drive raises critical error 2 until it is
 // there again.

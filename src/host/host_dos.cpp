@@ -14,7 +14,7 @@
 #include "dos/paths.hpp"
 #include "dos/program_end.hpp"
 #include "host/folder_medium.hpp"
-#include "host/image_medium.hpp"
+#include "host/media.hpp"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 
@@ -75,16 +75,6 @@ HostDos::Outcome HostDos::OutcomeOf(const MediumStatus& status, bool writing) {
   return {kOk, CriticalOf(*status.critical, 0, writing)};
 }
 
-std::unique_ptr<Medium> OpenFolderMedium(const fs::path& path, bool createOnUse) {
-  return std::make_unique<FolderMedium>(path, createOnUse);
-}
-
-std::unique_ptr<Medium> OpenDiskMedium(const fs::path& path, bool createOnUse) {
-  std::error_code ec;
-  if (fs::is_regular_file(path, ec)) return OpenImageMedium(path);
-  return OpenFolderMedium(path, createOnUse);
-}
-
 std::vector<std::string> HostDosConfig::HostEnvironment() {
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
@@ -131,8 +121,7 @@ HostDos::HostDos(HostDosConfig config)
       faults_(config_.faults) {
   for (std::size_t d = 0; d < drives_.size(); ++d) {
     const auto& media = config_.drives.drives[d];
-    for (const auto& path : media.media)
-      drives_[d].set.push_back(config_.openMedium(path, media.createOnUse));
+    for (const auto& path : media.media) drives_[d].Add(OpenMedium(path, media.createOnUse), path.string());
   }
 }
 
@@ -141,19 +130,12 @@ HostDos::~HostDos() = default;
 std::optional<HostDos::Resolved> HostDos::Resolve(const std::string& dosPath) {
   const auto parsed =
       dos::ParseDosPath(dosPath, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || drives_[parsed->drive].set.empty()) return std::nullopt;
+  if (!parsed || drives_[parsed->drive].empty()) return std::nullopt;
   const auto& parts = parsed->components;
   // A device is no directory: a path through one is not found.
   if (!parts.empty() && AnyDeviceName(parts.begin(), parts.end() - 1)) return std::nullopt;
   const bool device = !parts.empty() && dos::IsDeviceName(parts.back());
   return Resolved{parsed->drive, parts, parsed->trailingSeparator, device};
-}
-
-void HostDos::Insert(std::uint8_t drive, std::size_t medium) {
-  auto& d = drives_[drive];
-  if (medium >= d.set.size()) return;
-  d.inserted = medium;
-  d.set[medium]->DiskChanged();
 }
 
 std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Outcome()>& attempt) {
@@ -174,13 +156,10 @@ std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Outcome()>& a
       case CriticalAnswer::kRetry: {
         // The user has been at the drive: for "no disk" the next disk of the
         // set goes in, and whatever is in the drive now is read afresh.
-        auto& d = drives_[drive];
-        if (!d.set.empty()) {
-          if (!error.notDiskError && error.code == kCriticalNotReady) {
-            Insert(drive, (d.inserted + 1) % d.set.size());
-          } else {
-            d.set[d.inserted]->DiskChanged();
-          }
+        if (!error.notDiskError && error.code == kCriticalNotReady) {
+          drives_[drive].InsertNext();
+        } else {
+          drives_[drive].Touched();
         }
         continue;
       }
@@ -205,23 +184,16 @@ std::uint16_t HostDos::RunOnDisk(std::uint8_t drive, const std::function<Outcome
 }
 
 void HostDos::AskForDisk(std::uint8_t drive, char disk) {
-  if (drive >= drives_.size() || drives_[drive].set.empty()) return;
-  // "1" to "9" name the disks of the set; any other character names none,
-  // and the disk in the drive stays (read afresh: the user was there).
-  if (disk >= '1' && disk <= '9' && static_cast<std::size_t>(disk - '1') < drives_[drive].set.size()) {
-    Insert(drive, static_cast<std::size_t>(disk - '1'));
-  } else {
-    InDrive(drive).DiskChanged();
-  }
+  if (drive < drives_.size()) drives_[drive].AskedFor(disk);
 }
 
 void HostDos::SelectDrive(std::uint8_t drive) {
-  if (drive < drives_.size() && !drives_[drive].set.empty()) current_ = drive;
+  if (drive < drives_.size() && !drives_[drive].empty()) current_ = drive;
 }
 
 DosResult<std::string> HostDos::CurrentDirectory(std::uint8_t drive) {
   const std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
-  if (d >= drives_.size() || drives_[d].set.empty()) return {"", kInvalidDrive};
+  if (d >= drives_.size() || drives_[d].empty()) return {"", kInvalidDrive};
   std::string path;
   for (const auto& c : config_.currentDirectories[d]) {
     if (!path.empty()) path += '\\';
@@ -267,7 +239,7 @@ std::uint16_t HostDos::DeleteFile(const std::string& path) {
 
 DiskFree HostDos::FreeSpace(std::uint8_t drive) {
   const std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
-  if (d >= drives_.size() || drives_[d].set.empty()) return {};
+  if (d >= drives_.size() || drives_[d].empty()) return {};
   DiskFree free;
   RunOnDisk(d, [&](Medium& medium) -> Outcome {
     const auto bytes = medium.FreeBytes();
@@ -282,7 +254,7 @@ std::uint16_t HostDos::FindFirst(const std::string& pattern, std::uint8_t attrib
   data = FindData{};
   const auto parsed = dos::ParseDosPattern(pattern, current_,
                                            [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || drives_[parsed->directory.drive].set.empty() ||
+  if (!parsed || drives_[parsed->directory.drive].empty() ||
       AnyDeviceName(parsed->directory.components.begin(), parsed->directory.components.end()))
     return kPathNotFound;
   const auto drive = parsed->directory.drive;
@@ -634,7 +606,7 @@ DosPlace HostDos::PlaceOf(std::uint8_t drive, const MediumPath& components) {
 }
 
 FolderMedium* HostDos::FolderInDrive(std::uint8_t drive) {
-  if (drive >= drives_.size() || drives_[drive].set.empty()) return nullptr;
+  if (drive >= drives_.size() || drives_[drive].empty()) return nullptr;
   return InDrive(drive).AsFolder();
 }
 

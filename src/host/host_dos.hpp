@@ -8,10 +8,10 @@
 // handles and their file pointers, the critical-error hook, the memory
 // arena, the environment and the programs it runs.
 //
-// The host plays the user at the drives: when the installer asks for disk n
-// of a drive (AskForDisk), medium n of its set goes in; when a drive
-// reports that it has no disk and the handler answers retry, the next medium
-// of the set goes in before the retry.
+// The host plays the user at the drives (drive_set.hpp): when the installer
+// asks for disk n of a drive (AskForDisk), medium n of its set goes in; when
+// a drive reports that it has no disk and the handler answers retry, the
+// next medium of the set goes in before the retry.
 //
 // Critical errors: what a medium reports as one (a missing folder is "drive
 // not ready", code 2; a read-only host file system "write-protected", 0; a
@@ -33,6 +33,7 @@
 #include "host/dos.hpp"
 #include "host/dos_events.hpp"
 #include "host/drive_map.hpp"
+#include "host/drive_set.hpp"
 #include "host/faults.hpp"
 #include "host/medium.hpp"
 #include "host/memory_arena.hpp"
@@ -48,17 +49,8 @@ inline constexpr std::uint16_t kDefaultPspSegment = 0x1200;
 // what it keeps when it gives the rest of memory back to DOS at start-up.
 inline constexpr std::uint16_t kDefaultProgramParagraphs = 0x1600;
 
-// Makes the medium of one disk of a set: the path as given to --drive, and
-// whether it is the per-user folder that is made when first used. The
-// default takes a regular file for a floppy image (image_medium.hpp) and
-// every other path for a host folder.
-using MediumOpener = std::function<std::unique_ptr<Medium>(const std::filesystem::path&, bool createOnUse)>;
-std::unique_ptr<Medium> OpenFolderMedium(const std::filesystem::path& path, bool createOnUse);
-std::unique_ptr<Medium> OpenDiskMedium(const std::filesystem::path& path, bool createOnUse);
-
 struct HostDosConfig {
   DriveMap drives;
-  MediumOpener openMedium = OpenDiskMedium;
   std::uint8_t currentDrive = 0;
   // Per drive, the components of its current directory (upper case).
   std::array<std::vector<std::string>, 26> currentDirectories;
@@ -130,13 +122,9 @@ class HostDos : public Dos {
   // The disk in the drive when it is a host folder, else null.
   FolderMedium* FolderInDrive(std::uint8_t drive);
   // Which medium of the drive's set is in the drive (0 = the first).
-  [[nodiscard]] std::size_t InsertedMedium(std::uint8_t drive) const { return drives_[drive].inserted; }
+  [[nodiscard]] std::size_t InsertedMedium(std::uint8_t drive) const { return drives_[drive].inserted(); }
 
  private:
-  struct Drive {
-    std::vector<std::unique_ptr<Medium>> set;
-    std::size_t inserted = 0;
-  };
   // A DOS path taken to its disk: the drive, the medium in it, the
   // components from the medium's root.
   struct Resolved {
@@ -168,13 +156,12 @@ class HostDos : public Dos {
   DosPlace PlaceOf(std::uint8_t drive, const MediumPath& components);
 
   std::optional<Resolved> Resolve(const std::string& dosPath);
-  Medium& InDrive(std::uint8_t drive) { return *drives_[drive].set[drives_[drive].inserted]; }
+  Medium& InDrive(std::uint8_t drive) { return drives_[drive].InDrive(); }
   // Runs attempt until it succeeds, fails in an ordinary way, or the
   // handler gives up on its critical error; the DOS error code.
   std::uint16_t Run(std::uint8_t drive, const std::function<Outcome()>& attempt);
   // The same on the disk in the drive, after asking whether there is one.
   std::uint16_t RunOnDisk(std::uint8_t drive, const std::function<Outcome(Medium&)>& attempt);
-  void Insert(std::uint8_t drive, std::size_t medium);
   OpenFile* HandleFile(std::uint16_t handle);
   DosResult<std::uint16_t> NewHandle(OpenFile file);
   // 4B00h in two steps: what to run, with which arguments, in which folder;
@@ -184,7 +171,7 @@ class HostDos : public Dos {
   std::uint16_t Spawn(const Command& command);
 
   HostDosConfig config_;
-  std::array<Drive, 26> drives_;
+  std::array<DriveSet, 26> drives_;
   std::uint8_t current_;
   std::uint16_t memoryTop_;
   MemoryArena arena_;

@@ -144,7 +144,7 @@ TEST_F(CheckScriptTest, CommandReportsAndExits) {
   EXPECT_EQ(run({"check-script", (dir_ / "disk2").string()}, out), 1);  // no INSTALL.CFG there
   EXPECT_NE(out.find("no INSTALL.CFG"), std::string::npos) << out;
   EXPECT_EQ(run({"check-script", given, "--disk", (dir_ / "nowhere").string()}, out), 1);
-  EXPECT_NE(out.find("nowhere: No such file or directory"), std::string::npos) << out;
+  EXPECT_NE(out.find("nowhere: no such folder or file"), std::string::npos) << out;
   EXPECT_EQ(run({"check-script", "--strict", "--help"}, out), 0);
   EXPECT_NE(out.find("--strict"), std::string::npos) << out;
   EXPECT_NE(out.find("warnings are errors"), std::string::npos) << out;
