@@ -139,11 +139,10 @@ void RunProgram(script::Context& context, const std::string& argument) {
     if (blank != std::string::npos) tail = argument.substr(blank + 1);
   }
 
-  console.backend().Suspend();
+  // The host hands the terminal to the program and takes it back.
   std::uint16_t started = host::kFileNotFound;
   if (!program.empty())
     started = context.dos.Execute(Cut(program, kProgramPathMax), Cut(tail, kCommandTailMax));
-  console.backend().Resume();
 
   context.screen.PopScreen();
   console.Window(window.left, window.top, window.right, window.bottom);

@@ -62,6 +62,7 @@ class ActionsTest : public ::testing::Test {
   void Start(char current = 'C') {
     config_.currentDrive = static_cast<std::uint8_t>(current - 'A');
     dos_ = std::make_unique<host::HostDos>(config_);
+    dos_->SetTerminalHandover({[this] { backend.Suspend(); }, [this] { backend.Resume(); }});
     context_ = std::make_unique<script::Context>(script::Context{*dos_, screen, run});
   }
 

@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   consoleOptions.answered = answers.active;
   std::unique_ptr<console::Backend> backend = console::MakeBackend(consoleOptions, std::cerr);
   if (!backend) return kExitError;
+  dos.SetTerminalHandover({[&backend] { backend->Suspend(); }, [&backend] { backend->Resume(); }});
 
   // Every installation keeps its manifest; the log is asked for.
   unattended::ManifestRecorder recorder(dos);
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
     if (log) log->Finish();
     outcome.lastMessage = installer.screen().LastMessage();
   }
+  dos.SetTerminalHandover({});
   backend.reset();  // gives the terminal back
   recorder.Finish();
   outcome.exitCode = exitCode;

@@ -1,15 +1,7 @@
 #include "host/host_dos.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <climits>
-#include <string_view>
 
 #include "dos/paths.hpp"
 #include "dos/program_end.hpp"
@@ -32,30 +24,6 @@ CriticalError CriticalOf(std::uint8_t code, std::uint8_t drive, bool writing) {
   e.di = code;
   e.ax = static_cast<std::uint16_t>(((0x38 | 0x06 | (writing ? 1 : 0)) << 8) | drive);
   return e;
-}
-
-std::vector<std::string> SplitTail(const std::string& tail) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : tail) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(dos::HostSpelling(word));
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(dos::HostSpelling(word));
-  return words;
-}
-
-// The shells that take "-c" where COMMAND.COM takes "/C"; any other
-// interpreter gets "/C" as DOS passed it.
-bool IsPosixShell(const fs::path& program) {
-  static constexpr std::array<std::string_view, 8> kShells = {"sh",   "bash", "dash",    "ksh",
-                                                              "mksh", "zsh",  "busybox", "ash"};
-  const auto base = program.filename().string();
-  return std::find(kShells.begin(), kShells.end(), base) != kShells.end();
 }
 
 template <class It>
@@ -100,16 +68,6 @@ DiskFree DiskFreeFromBytes(std::uint64_t freeBytes) {
   free.freeClusters = bytes / (512u * free.sectorsPerCluster);
   return free;
 }
-
-struct HostDos::Command {
-  // A host path outside every drive (COMSPEC), or a file on a folder disk:
-  // its directory, open, and its host name there.
-  std::string hostPath;
-  UniqueFd programDirectory;
-  std::string programName;
-  std::vector<std::string> args;
-  UniqueFd workingDirectory;
-};
 
 HostDos::HostDos(HostDosConfig config)
     : config_(std::move(config)),
@@ -471,128 +429,27 @@ DosResult<std::uint32_t> HostDos::GetFileDateTime(std::uint16_t handle) {
   return {file->file->DateTime(), kOk};
 }
 
-std::string HostDos::Environment(const std::string& name) {
-  const auto prefix = name + '=';
-  for (const auto& entry : config_.environment) {
-    if (entry.compare(0, prefix.size(), prefix) == 0) return entry.substr(prefix.size());
-  }
-  return "";
-}
+std::string HostDos::Environment(const std::string& name) { return VariableOf(config_.environment, name); }
 
-std::uint16_t HostDos::BuildCommand(const std::string& program, const std::string& tail, Command& command) {
-  const auto comspec = Environment("COMSPEC");
-  // The command interpreter is named as the host knows it ("/bin/sh"), not as
-  // a DOS path: it lives outside every drive.
-  const bool interpreter = !comspec.empty() && program == comspec;
-  if (interpreter && comspec.front() == '/') {
-    command.hostPath = comspec;
-  } else {
-    const auto at = Resolve(program);
-    if (!at) return kPathNotFound;
-    auto* folder = InDrive(at->drive).AsFolder();
-    if (folder == nullptr || !folder->Present().ok()) return kFileNotFound;
-    auto located = folder->Locate(at->components);
-    if (!located.ok()) return located.status.critical ? std::uint16_t{kFileNotFound} : located.status.error;
-    command.programDirectory = std::move(located.value.directory);
-    command.programName = std::move(located.value.hostName);
-  }
-  const fs::path shown =
-      command.hostPath.empty() ? fs::path(command.programName) : fs::path(command.hostPath);
-  command.args = {shown.string()};
-  const std::size_t start = tail.find_first_not_of(' ');
-  const bool slashC = start != std::string::npos && tail.size() >= start + 2 && tail[start] == '/' &&
-                      (tail[start + 1] == 'C' || tail[start + 1] == 'c') &&
-                      (tail.size() == start + 2 || tail[start + 2] == ' ');
-  if (interpreter && IsPosixShell(shown) && slashC) {
-    // "/C cmd args" to COMMAND.COM is "-c 'cmd args'" to a POSIX shell.
-    const auto rest = tail.find_first_not_of(' ', start + 2);
-    command.args.emplace_back("-c");
-    command.args.push_back(rest == std::string::npos ? std::string{} : dos::HostSpelling(tail.substr(rest)));
-  } else {
-    for (auto& w : SplitTail(tail)) command.args.push_back(std::move(w));
-  }
-
-  // The program runs in the current directory of the current drive.
-  auto* here = InDrive(current_).AsFolder();
-  if (here == nullptr || !here->Present().ok()) return kPathNotFound;
-  auto working = here->OpenDirectory(config_.currentDirectories[current_]);
-  if (!working.ok()) return kPathNotFound;
-  command.workingDirectory = std::move(working.value);
-  return kOk;
-}
-
-std::uint16_t HostDos::Spawn(const Command& command) {
-  std::vector<std::string> args = command.args;
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  envp.reserve(config_.environment.size() + 1);
-  for (auto& e : config_.environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return kInsufficientMemory;
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return kInsufficientMemory;
-  }
-  if (pid == 0) {
-    // Only async-signal-safe calls from here on; a failed exec reports its
-    // errno through the pipe, which closes by itself when exec succeeds.
-    int err = 0;
-    if (::fchdir(command.workingDirectory.get()) != 0) {
-      err = errno;
-    } else if (!command.hostPath.empty()) {
-      ::execve(command.hostPath.c_str(), argv.data(), envp.data());
-      err = errno;
-    } else {
-      // The program by its directory and name, never through a symbolic
-      // link. A script's interpreter reads it through that directory, so the
-      // descriptor it is started from must stay open in the program.
-      const int directory = ::dup(command.programDirectory.get());
-      ::execveat(directory, command.programName.c_str(), argv.data(), envp.data(), AT_SYMLINK_NOFOLLOW);
-      err = errno;
-    }
-    [[maybe_unused]] const auto n = ::write(report[1], &err, sizeof err);
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  int err = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(report[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (got == static_cast<ssize_t>(sizeof err)) {
-    const auto failed = StatusOfErrno(err, false, kFileNotFound);
-    return failed.critical ? std::uint16_t{kAccessDenied} : failed.error;
-  }
-  if (WIFEXITED(status)) {
-    exitWord_ = static_cast<std::uint16_t>(WEXITSTATUS(status) & 0xFF);
-  } else {
-    // Killed by a signal: termination type 1, as a program ended by
-    // Ctrl-Break, with the signal number as its code.
-    exitWord_ = static_cast<std::uint16_t>(0x0100 | (WIFSIGNALED(status) ? (WTERMSIG(status) & 0xFF) : 0));
-  }
-  return kOk;
+std::uint16_t HostDos::RunProgram(const std::string& program, const std::string& tail) {
+  const ProgramMachine machine{drives_, current_, config_.currentDirectories, config_.environment,
+                               [this](const std::string& path) -> std::optional<DiskPath> {
+                                 const auto at = Resolve(path);
+                                 if (!at) return std::nullopt;
+                                 return DiskPath{at->drive, at->components};
+                               }};
+  const ProgramEnded ended = config_.programs->Run({program, tail}, machine, terminal_);
+  if (ended.error == kOk) exitWord_ = ended.exitWord;
+  return ended.error;
 }
 
 std::uint16_t HostDos::Execute(const std::string& program, const std::string& tail) {
-  Command command;
-  if (const auto error = BuildCommand(program, tail, command); error != kOk) return error;
-  if (events_ == nullptr) return Spawn(command);
+  if (events_ == nullptr) return RunProgram(program, tail);
   // What the program makes where it runs is the installation's too.
   const std::uint8_t drive = current_;
   const MediumPath here = config_.currentDirectories[drive];
   const TreeListing before = ListTree(InDrive(drive), here);
-  const auto error = Spawn(command);
+  const auto error = RunProgram(program, tail);
   InDrive(drive).DiskChanged();
   TellChanges(before, ListTree(InDrive(drive), here), drive, InDrive(drive), *events_,
               [&](const MediumPath& path) { return PlaceOf(drive, path).hostPath; });

@@ -37,6 +37,7 @@
 #include "host/faults.hpp"
 #include "host/medium.hpp"
 #include "host/memory_arena.hpp"
+#include "host/programs.hpp"
 
 namespace fi::host {
 
@@ -59,6 +60,8 @@ struct HostDosConfig {
   // "NAME=value" strings, passed unchanged to programs run with Execute.
   std::vector<std::string> environment = HostEnvironment();
   std::vector<Fault> faults;
+  // What runs the programs of Execute.
+  std::shared_ptr<ProgramRunner> programs = std::make_shared<HostPrograms>();
 
   static std::vector<std::string> HostEnvironment();
 };
@@ -119,6 +122,8 @@ class HostDos : public Dos {
 
   // The one observer of what the installer makes (dos_events.hpp); null for none.
   void SetEvents(DosEvents* events) { events_ = events; }
+  // How a program gets the terminal and gives it back; none by default.
+  void SetTerminalHandover(TerminalHandover terminal) { terminal_ = std::move(terminal); }
   // The disk in the drive when it is a host folder, else null.
   FolderMedium* FolderInDrive(std::uint8_t drive);
   // Which medium of the drive's set is in the drive (0 = the first).
@@ -164,11 +169,8 @@ class HostDos : public Dos {
   std::uint16_t RunOnDisk(std::uint8_t drive, const std::function<Outcome(Medium&)>& attempt);
   OpenFile* HandleFile(std::uint16_t handle);
   DosResult<std::uint16_t> NewHandle(OpenFile file);
-  // 4B00h in two steps: what to run, with which arguments, in which folder;
-  // then running it and waiting for its end.
-  struct Command;
-  std::uint16_t BuildCommand(const std::string& program, const std::string& tail, Command& command);
-  std::uint16_t Spawn(const Command& command);
+  // 4B00h through the runner of the config.
+  std::uint16_t RunProgram(const std::string& program, const std::string& tail);
 
   HostDosConfig config_;
   std::array<DriveSet, 26> drives_;
@@ -179,6 +181,7 @@ class HostDos : public Dos {
   CriticalErrorHandler handler_;
   std::uint16_t exitWord_ = 0;
   DosEvents* events_ = nullptr;
+  TerminalHandover terminal_;
   // DOS's default handle table: 20 entries, the first five the standard
   // devices, which the installer never uses through this interface.
   static constexpr std::uint16_t kFirstFileHandle = 5;

@@ -414,6 +414,13 @@ TEST_F(HostDosTest, ExecuteRunsInTheCurrentDirectory) {
   fs::create_directories(target_ / "spiele");
   HostDos dos(Config());
   ASSERT_EQ(dos.ChangeDirectory("SPIELE"), kOk);
+  int released = 0;
+  int reclaimed = 0;
+  dos.SetTerminalHandover({[&] { ++released; },
+                           [&] {
+                             EXPECT_EQ(reclaimed, released - 1);
+                             ++reclaimed;
+                           }});
 
   ASSERT_EQ(dos.Execute("/bin/sh", "/C echo $GAME > out.txt; exit 3"), kOk);
   EXPECT_EQ(dos.ExitWord(), 3);
@@ -435,6 +442,9 @@ TEST_F(HostDosTest, ExecuteRunsInTheCurrentDirectory) {
   // A program is never started through a link: links are not there for DOS.
   fs::create_symlink(target_ / "spiele" / "setup.sh", target_ / "spiele" / "link.sh");
   EXPECT_EQ(dos.Execute("C:\\SPIELE\\LINK.SH", ""), kFileNotFound);
+  // The terminal went to each program that was started, and came back.
+  EXPECT_EQ(released, 4);
+  EXPECT_EQ(reclaimed, 4);
   // "-c" only for a POSIX shell; any other COMSPEC gets "/C" as DOS passed it.
   WriteHostFile(root_ / "tools" / "notash", "#!/bin/sh\necho \"$1\" > comspec.txt\n");
   fs::permissions(root_ / "tools" / "notash", fs::perms::owner_all);
