@@ -37,7 +37,7 @@ using script::testing::Section;
 class FreeSpaceDos : public host::HostDos {
  public:
   using HostDos::HostDos;
-  host::DiskFree FreeSpace(std::uint8_t drive) override {
+  [[nodiscard]] host::DiskFree FreeSpace(std::uint8_t drive) const override {
     if (freeBytes) return host::DiskFreeFromBytes(*freeBytes);
     return HostDos::FreeSpace(drive);
   }

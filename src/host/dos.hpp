@@ -103,17 +103,18 @@ class Dos {
   virtual ~Dos() = default;
 
   // Drives: numbered 0 = A for 19h/0Eh.
-  virtual std::uint8_t CurrentDrive() = 0;
+  [[nodiscard]] virtual std::uint8_t CurrentDrive() const = 0;
   // Selecting a drive that does not exist leaves the current drive unchanged.
   virtual void SelectDrive(std::uint8_t drive) = 0;
   // 47h: drive numbered 1 = A, 0 = current. The path has no drive and no
   // leading backslash ("" at the root).
-  virtual DosResult<std::string> CurrentDirectory(std::uint8_t drive) = 0;
+  [[nodiscard]] virtual DosResult<std::string> CurrentDirectory(std::uint8_t drive) const = 0;
   virtual std::uint16_t ChangeDirectory(const std::string& path) = 0;
   virtual std::uint16_t MakeDirectory(const std::string& path) = 0;
   virtual std::uint16_t DeleteFile(const std::string& path) = 0;
-  // 36h: drive numbered 1 = A, 0 = current.
-  virtual DiskFree FreeSpace(std::uint8_t drive) = 0;
+  // 36h: drive numbered 1 = A, 0 = current. It only asks, but the drive may
+  // need the user (a critical error) to answer.
+  [[nodiscard]] virtual DiskFree FreeSpace(std::uint8_t drive) const = 0;
 
   // 4Eh / 4Fh.
   virtual std::uint16_t FindFirst(const std::string& pattern, std::uint8_t attributes, FindData& data) = 0;
@@ -135,15 +136,15 @@ class Dos {
   virtual DosResult<std::uint16_t> AllocateMemory(std::uint16_t paragraphs) = 0;
   virtual std::uint16_t FreeMemory(std::uint16_t segment) = 0;
   virtual std::uint8_t* MemoryAt(std::uint16_t segment) = 0;
-  virtual std::uint16_t PspSegment() = 0;  // 62h
-  virtual std::uint16_t MemoryTop() = 0;   // the word at offset 2 of the PSP
+  [[nodiscard]] virtual std::uint16_t PspSegment() const = 0;  // 62h
+  [[nodiscard]] virtual std::uint16_t MemoryTop() const = 0;   // the word at offset 2 of the PSP
 
   // Environment and programs.
-  virtual std::string Environment(const std::string& name) = 0;  // "" when unset
+  [[nodiscard]] virtual std::string Environment(const std::string& name) const = 0;  // "" when unset
   // 4B00h: program path (the file itself), command tail. Error when the
   // program cannot be started.
   virtual std::uint16_t Execute(const std::string& program, const std::string& tail) = 0;
-  virtual std::uint16_t ExitWord() = 0;  // 4Dh: type << 8 | return code
+  [[nodiscard]] virtual std::uint16_t ExitWord() const = 0;  // 4Dh: type << 8 | return code
 
   // Critical-error hook (INT 24h's vector): returns the handler it replaces.
   virtual CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) = 0;

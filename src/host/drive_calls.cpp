@@ -24,7 +24,7 @@ std::int16_t CountDrives(Dos& dos) {
   return static_cast<std::int16_t>(number);
 }
 
-std::string CurrentDir(Dos& dos, char drive) {
+std::string CurrentDir(const Dos& dos, char drive) {
   const auto number = static_cast<std::uint8_t>(static_cast<unsigned char>(drive) - 0x40);
   const auto answer = dos.CurrentDirectory(number);
   if (!answer.ok()) return "\\";

@@ -17,7 +17,7 @@ std::int16_t CountDrives(Dos& dos);
 
 // "\" + the drive's current directory, "\" alone at the root and for a drive
 // that does not exist. No trailing backslash except for the root.
-std::string CurrentDir(Dos& dos, char drive);
+std::string CurrentDir(const Dos& dos, char drive);
 
 // Makes the drive current; a drive that does not exist changes nothing.
 void SelectDrive(Dos& dos, char drive);

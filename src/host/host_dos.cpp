@@ -96,7 +96,7 @@ std::optional<HostDos::Resolved> HostDos::Resolve(const std::string& dosPath) {
   return Resolved{parsed->drive, parts, parsed->trailingSeparator, device};
 }
 
-std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Outcome()>& attempt) {
+std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Outcome()>& attempt) const {
   while (true) {
     const auto outcome = attempt();
     if (!outcome.critical) return outcome.error;
@@ -133,7 +133,7 @@ std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Outcome()>& a
   }
 }
 
-std::uint16_t HostDos::RunOnDisk(std::uint8_t drive, const std::function<Outcome(Medium&)>& attempt) {
+std::uint16_t HostDos::RunOnDisk(std::uint8_t drive, const std::function<Outcome(Medium&)>& attempt) const {
   return Run(drive, [&]() -> Outcome {
     auto& medium = InDrive(drive);
     if (const auto present = medium.Present(); !present.ok()) return OutcomeOf(present, false);
@@ -149,7 +149,7 @@ void HostDos::SelectDrive(std::uint8_t drive) {
   if (drive < drives_.size() && !drives_[drive].empty()) current_ = drive;
 }
 
-DosResult<std::string> HostDos::CurrentDirectory(std::uint8_t drive) {
+DosResult<std::string> HostDos::CurrentDirectory(std::uint8_t drive) const {
   const std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
   if (d >= drives_.size() || drives_[d].empty()) return {"", kInvalidDrive};
   std::string path;
@@ -195,7 +195,7 @@ std::uint16_t HostDos::DeleteFile(const std::string& path) {
   return error;
 }
 
-DiskFree HostDos::FreeSpace(std::uint8_t drive) {
+DiskFree HostDos::FreeSpace(std::uint8_t drive) const {
   const std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
   if (d >= drives_.size() || drives_[d].empty()) return {};
   DiskFree free;
@@ -429,7 +429,9 @@ DosResult<std::uint32_t> HostDos::GetFileDateTime(std::uint16_t handle) {
   return {file->file->DateTime(), kOk};
 }
 
-std::string HostDos::Environment(const std::string& name) { return VariableOf(config_.environment, name); }
+std::string HostDos::Environment(const std::string& name) const {
+  return VariableOf(config_.environment, name);
+}
 
 std::uint16_t HostDos::RunProgram(const std::string& program, const std::string& tail) {
   const ProgramMachine machine{drives_, current_, config_.currentDirectories, config_.environment,

@@ -84,13 +84,13 @@ class HostDos : public Dos {
   HostDos(const HostDos&) = delete;
   HostDos& operator=(const HostDos&) = delete;
 
-  std::uint8_t CurrentDrive() override { return current_; }
+  [[nodiscard]] std::uint8_t CurrentDrive() const override { return current_; }
   void SelectDrive(std::uint8_t drive) override;
-  DosResult<std::string> CurrentDirectory(std::uint8_t drive) override;
+  [[nodiscard]] DosResult<std::string> CurrentDirectory(std::uint8_t drive) const override;
   std::uint16_t ChangeDirectory(const std::string& path) override;
   std::uint16_t MakeDirectory(const std::string& path) override;
   std::uint16_t DeleteFile(const std::string& path) override;
-  DiskFree FreeSpace(std::uint8_t drive) override;
+  [[nodiscard]] DiskFree FreeSpace(std::uint8_t drive) const override;
 
   std::uint16_t FindFirst(const std::string& pattern, std::uint8_t attributes, FindData& data) override;
   std::uint16_t FindNext(FindData& data) override;
@@ -109,12 +109,12 @@ class HostDos : public Dos {
   }
   std::uint16_t FreeMemory(std::uint16_t segment) override { return arena_.Free(segment); }
   std::uint8_t* MemoryAt(std::uint16_t segment) override { return arena_.At(segment); }
-  std::uint16_t PspSegment() override { return config_.pspSegment; }
-  std::uint16_t MemoryTop() override { return memoryTop_; }
+  [[nodiscard]] std::uint16_t PspSegment() const override { return config_.pspSegment; }
+  [[nodiscard]] std::uint16_t MemoryTop() const override { return memoryTop_; }
 
-  std::string Environment(const std::string& name) override;
+  [[nodiscard]] std::string Environment(const std::string& name) const override;
   std::uint16_t Execute(const std::string& program, const std::string& tail) override;
-  std::uint16_t ExitWord() override { return exitWord_; }
+  [[nodiscard]] std::uint16_t ExitWord() const override { return exitWord_; }
 
   CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) override;
 
@@ -161,19 +161,22 @@ class HostDos : public Dos {
   DosPlace PlaceOf(std::uint8_t drive, const MediumPath& components);
 
   std::optional<Resolved> Resolve(const std::string& dosPath);
-  Medium& InDrive(std::uint8_t drive) { return drives_[drive].InDrive(); }
+  [[nodiscard]] Medium& InDrive(std::uint8_t drive) const { return drives_[drive].InDrive(); }
   // Runs attempt until it succeeds, fails in an ordinary way, or the
   // handler gives up on its critical error; the DOS error code.
-  std::uint16_t Run(std::uint8_t drive, const std::function<Outcome()>& attempt);
+  std::uint16_t Run(std::uint8_t drive, const std::function<Outcome()>& attempt) const;
   // The same on the disk in the drive, after asking whether there is one.
-  std::uint16_t RunOnDisk(std::uint8_t drive, const std::function<Outcome(Medium&)>& attempt);
+  std::uint16_t RunOnDisk(std::uint8_t drive, const std::function<Outcome(Medium&)>& attempt) const;
   OpenFile* HandleFile(std::uint16_t handle);
   DosResult<std::uint16_t> NewHandle(OpenFile file);
   // 4B00h through the runner of the config.
   std::uint16_t RunProgram(const std::string& program, const std::string& tail);
 
   HostDosConfig config_;
-  std::array<DriveSet, 26> drives_;
+  // The drives are the machine's, not DOS's state: a call that only asks
+  // may still have the user change the disk in one (a critical error
+  // answered with retry).
+  mutable std::array<DriveSet, 26> drives_;
   std::uint8_t current_;
   std::uint16_t memoryTop_;
   MemoryArena arena_;

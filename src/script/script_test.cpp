@@ -124,13 +124,13 @@ class FileDos : public fi::host::Dos {
     return 0;
   }
 
-  std::uint8_t CurrentDrive() override { return 0; }
+  [[nodiscard]] std::uint8_t CurrentDrive() const override { return 0; }
   void SelectDrive(std::uint8_t) override {}
-  fi::host::DosResult<std::string> CurrentDirectory(std::uint8_t) override { return {}; }
+  [[nodiscard]] fi::host::DosResult<std::string> CurrentDirectory(std::uint8_t) const override { return {}; }
   std::uint16_t ChangeDirectory(const std::string&) override { return 0; }
   std::uint16_t MakeDirectory(const std::string&) override { return 0; }
   std::uint16_t DeleteFile(const std::string&) override { return 0; }
-  fi::host::DiskFree FreeSpace(std::uint8_t) override { return {}; }
+  [[nodiscard]] fi::host::DiskFree FreeSpace(std::uint8_t) const override { return {}; }
   std::uint16_t FindFirst(const std::string&, std::uint8_t, fi::host::FindData&) override { return 18; }
   std::uint16_t FindNext(fi::host::FindData&) override { return 18; }
   fi::host::DosResult<std::uint16_t> Create(const std::string&, std::uint8_t) override {
@@ -149,11 +149,11 @@ class FileDos : public fi::host::Dos {
   fi::host::DosResult<std::uint16_t> AllocateMemory(std::uint16_t) override { return {0, 8}; }
   std::uint16_t FreeMemory(std::uint16_t) override { return 0; }
   std::uint8_t* MemoryAt(std::uint16_t) override { return nullptr; }
-  std::uint16_t PspSegment() override { return 0; }
-  std::uint16_t MemoryTop() override { return 0; }
-  std::string Environment(const std::string&) override { return {}; }
+  [[nodiscard]] std::uint16_t PspSegment() const override { return 0; }
+  [[nodiscard]] std::uint16_t MemoryTop() const override { return 0; }
+  [[nodiscard]] std::string Environment(const std::string&) const override { return {}; }
   std::uint16_t Execute(const std::string&, const std::string&) override { return 2; }
-  std::uint16_t ExitWord() override { return 0; }
+  [[nodiscard]] std::uint16_t ExitWord() const override { return 0; }
   fi::host::CriticalErrorHandler SetCriticalErrorHandler(fi::host::CriticalErrorHandler) override {
     return {};
   }
