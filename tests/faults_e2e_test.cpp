@@ -70,95 +70,122 @@ int CountScreensWith(const RunResult& r, const std::string& text) {
 
 const char* kCopyAndUnpack = "%C A 1 GAME.DAT\n%P A 1 DATA\n";
 
+// What one fault comes to: the box and how often it is shown, the buttons in
+// a row of the box, the exit code, and what arrives on the target whole.
+struct FaultCase {
+  const char* name;
+  const char* fault;
+  const char* keys;  // after the summary, at the boxes
+  int exitCode;
+  std::vector<std::string> shown = {};                   // the first is the box's own line
+  int times = 0;                                         // how many screens show it; 0: not counted
+  std::vector<std::pair<int, std::string>> boxRow = {};  // a row of that screen and a text in it
+  std::vector<std::string> installed = {};               // files that arrive whole
+  std::vector<std::string> missing = {};                 // files not there at the end
+  std::vector<std::string> notShown = {};
+  const char* disk = kCopyAndUnpack;
+  bool blankEnd = false;  // the screen left blank
+};
+
 }  // namespace
 
-TEST(Faults, WriteProtectionDuringACopyAsksUntilItIsGone) {
-  const auto d = MakeDistribution("fault-wp-copy", kCopyAndUnpack);
-  const auto r = Install(d, kToInstallation + "<Enter><Enter>", {"--fault", "0:GAME.DAT:2"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(CountScreensWith(r, "Bitte Schreibschutz entfernen!"), 2);
-  const auto* box = r.Find("Bitte Schreibschutz entfernen!");
-  ASSERT_NE(box, nullptr);
-  EXPECT_NE(r.Find(" WEITER "), nullptr);
-  EXPECT_EQ(ReadFile(Target(d) / "GAME.DAT"), d.game);
-  EXPECT_EQ(ReadFile(Target(d) / "DATA1.TXT"), d.data1);
-}
-
-TEST(Faults, WriteProtectionDuringAnUnpackAsksUntilItIsGone) {
-  const auto d = MakeDistribution("fault-wp-unpack", kCopyAndUnpack);
-  const auto r = Install(d, kToInstallation + "<Enter><Enter><Enter>", {"--fault", "0:DATA2.TXT:3"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(CountScreensWith(r, "Bitte Schreibschutz entfernen!"), 3);
-  EXPECT_EQ(ReadFile(Target(d) / "DATA2.TXT"), d.data2);
-}
-
-TEST(Faults, DriveWithoutADiskAsksForTheDisk) {
-  const auto d = MakeDistribution("fault-nodisk", kCopyAndUnpack);
-  const auto r = Install(d, kToInstallation + "<Enter>", {"--fault", "2:GAME.DAT:1"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(CountScreensWith(r, "Eine Diskette sollte schon im Laufwerk sein!"), 1);
-  EXPECT_EQ(ReadFile(Target(d) / "GAME.DAT"), d.game);
-}
-
-TEST(Faults, BadSectorWithEndeEndsAndKeepsWhatWasInstalled) {
-  const auto d = MakeDistribution("fault-bad-ende", "%P A 1 DATA\n%C A 1 GAME.DAT\n");
-  const auto r = Install(d, kToInstallation + "<Enter>", {"--fault", "4:GAME.DAT:1"});
-  EXPECT_EQ(r.exitCode, 1);
-  const auto* box = r.Find("Lesefehler der Quelldiskette!");
-  ASSERT_NE(box, nullptr);
-  EXPECT_TRUE(RowHas(*box, 16, "ENDE") && RowHas(*box, 16, "WEITER")) << box->Text(16);
-  EXPECT_EQ(ReadFile(Target(d) / "DATA1.TXT"), d.data1);  // installed before the error, kept
-  EXPECT_EQ(r.Last().Text(10), std::string(80, ' '));
-}
-
-TEST(Faults, BadSectorWithWeiterRetries) {
-  const auto d = MakeDistribution("fault-bad-weiter", kCopyAndUnpack);
-  const auto r = Install(d, kToInstallation + "<Right><Enter>", {"--fault", "4:GAME.DAT:1"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(ReadFile(Target(d) / "GAME.DAT"), d.game);
-}
-
-TEST(Faults, WriteFaultShowsItsTwoLines) {
-  const auto d = MakeDistribution("fault-write", kCopyAndUnpack);
-  const auto r = Install(d, kToInstallation + "<Tab><Enter>", {"--fault", "10:DATA1.TXT:1"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.Find("Kann Platte nicht beschreiben!"), nullptr);
-  EXPECT_NE(r.Find("Bitte überprüfen"), nullptr);
-  EXPECT_EQ(ReadFile(Target(d) / "DATA1.TXT"), d.data1);
-}
-
-TEST(Faults, GeneralFailureEndsOnly) {
-  const auto d = MakeDistribution("fault-general", kCopyAndUnpack);
-  const auto r = Install(d, kToInstallation + "<Enter>", {"--fault", "12:GAME.DAT:1"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.Find("Fataler Fehler bitte Rechner neu booten!"), nullptr);
-}
-
-TEST(Faults, CriticalErrorOfTheSecondKind) {
-  const auto d = MakeDistribution("fault-other", kCopyAndUnpack);
-  const auto r = Install(d, kToInstallation + "<Enter>", {"--fault", "other:GAME.DAT:1"});
-  EXPECT_EQ(r.exitCode, 1);
-  const auto* box = r.Find("Unbekannter Fehler");
-  ASSERT_NE(box, nullptr);
-  EXPECT_NE(r.Find("AX=-32768"), nullptr);
-  EXPECT_NE(r.Find("DI=0"), nullptr);
-  EXPECT_NE(r.Find("Programmabbruch"), nullptr);
-}
-
-TEST(Faults, FullDiskDuringACopyIsReportedAndEndsWithOne) {
-  const auto d = MakeDistribution("fault-full-copy", kCopyAndUnpack);
-  const auto r = Install(d, kToInstallation + "<Enter>", {"--fault", "full:GAME.DAT"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.Find("Fehlerhafte Installationsdatei"), nullptr);
-  EXPECT_FALSE(fs::exists(Target(d) / "DATA1.TXT"));  // nothing after the failure
-}
-
-TEST(Faults, FullDiskDuringAnUnpackIsReportedAndEndsWithOne) {
-  const auto d = MakeDistribution("fault-full-unpack", kCopyAndUnpack);
-  const auto r = Install(d, kToInstallation + "<Enter>", {"--fault", "full:DATA1.TXT"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.Find("Programmabbruch!"), nullptr);
-  EXPECT_EQ(r.Find("CRC OK"), nullptr);
+TEST(Faults, EachDiskErrorShowsItsBoxAndEndsAsItsButtonsSay) {
+  const std::string kWp = "Bitte Schreibschutz entfernen!";
+  const FaultCase cases[] = {
+      // Write protection and an empty drive ask until the cause is gone.
+      {.name = "wp-copy",
+       .fault = "0:GAME.DAT:2",
+       .keys = "<Enter><Enter>",
+       .exitCode = 0,
+       .shown = {kWp, " WEITER "},
+       .times = 2,
+       .installed = {"GAME.DAT", "DATA1.TXT"}},
+      {.name = "wp-unpack",
+       .fault = "0:DATA2.TXT:3",
+       .keys = "<Enter><Enter><Enter>",
+       .exitCode = 0,
+       .shown = {kWp},
+       .times = 3,
+       .installed = {"DATA2.TXT"}},
+      {.name = "nodisk",
+       .fault = "2:GAME.DAT:1",
+       .keys = "<Enter>",
+       .exitCode = 0,
+       .shown = {"Eine Diskette sollte schon im Laufwerk sein!"},
+       .times = 1,
+       .installed = {"GAME.DAT"}},
+      // A bad sector: ENDE (the default) ends and keeps what was installed
+      // before it; WEITER retries.
+      {.name = "bad-ende",
+       .fault = "4:GAME.DAT:1",
+       .keys = "<Enter>",
+       .exitCode = 1,
+       .shown = {"Lesefehler der Quelldiskette!"},
+       .boxRow = {{16, "ENDE"}, {16, "WEITER"}},
+       .installed = {"DATA1.TXT"},
+       .missing = {"GAME.DAT"},
+       .disk = "%P A 1 DATA\n%C A 1 GAME.DAT\n",
+       .blankEnd = true},
+      {.name = "bad-weiter",
+       .fault = "4:GAME.DAT:1",
+       .keys = "<Right><Enter>",
+       .exitCode = 0,
+       .shown = {"Lesefehler der Quelldiskette!"},
+       .installed = {"GAME.DAT"}},
+      {.name = "write",
+       .fault = "10:DATA1.TXT:1",
+       .keys = "<Tab><Enter>",
+       .exitCode = 0,
+       .shown = {"Kann Platte nicht beschreiben!", "Bitte überprüfen"},
+       .installed = {"DATA1.TXT"}},
+      {.name = "general",
+       .fault = "12:GAME.DAT:1",
+       .keys = "<Enter>",
+       .exitCode = 1,
+       .shown = {"Fataler Fehler bitte Rechner neu booten!"},
+       .missing = {"GAME.DAT"}},
+      {.name = "other",
+       .fault = "other:GAME.DAT:1",
+       .keys = "<Enter>",
+       .exitCode = 1,
+       .shown = {"Unbekannter Fehler", "AX=-32768", "DI=0", "Programmabbruch"},
+       .missing = {"GAME.DAT"}},
+      // A full disk is no box of its own: the copy or the unpack says so and
+      // nothing after it is done.
+      {.name = "full-copy",
+       .fault = "full:GAME.DAT",
+       .keys = "<Enter>",
+       .exitCode = 1,
+       .missing = {"DATA1.TXT"},
+       .notShown = {"Fehlerhafte Installationsdatei"}},
+      {.name = "full-unpack",
+       .fault = "full:DATA1.TXT",
+       .keys = "<Enter>",
+       .exitCode = 1,
+       .shown = {"Programmabbruch!"},
+       .notShown = {"CRC OK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto d = MakeDistribution(std::string("fault-") + c.name, c.disk);
+    const auto r = Install(d, kToInstallation + c.keys, {"--fault", c.fault});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    for (const auto& text : c.shown) EXPECT_NE(r.Find(text), nullptr) << text;
+    for (const auto& text : c.notShown) EXPECT_EQ(r.Find(text), nullptr) << text;
+    if (c.times > 0) {
+      EXPECT_EQ(CountScreensWith(r, c.shown.front()), c.times);
+    }
+    if (const auto* box = c.shown.empty() ? nullptr : r.Find(c.shown.front())) {
+      for (const auto& [row, text] : c.boxRow) EXPECT_TRUE(RowHas(*box, row, text)) << box->Text(row);
+    }
+    const std::map<std::string, std::string> bytes = {
+        {"GAME.DAT", d.game}, {"DATA1.TXT", d.data1}, {"DATA2.TXT", d.data2}};
+    for (const auto& name : c.installed) EXPECT_EQ(ReadFile(Target(d) / name), bytes.at(name)) << name;
+    for (const auto& name : c.missing) EXPECT_FALSE(fs::exists(Target(d) / name)) << name;
+    if (c.blankEnd) {
+      EXPECT_EQ(r.Last().Text(10), std::string(80, ' '));
+    }
+  }
 }
 
 TEST(Programs, AnELineThroughComspecSucceedsOrEndsTheInstallation) {
