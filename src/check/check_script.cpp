@@ -18,6 +18,7 @@ std::vector<Finding> CheckScript(std::string_view bytes, const CheckOptions& opt
   checked.bytes = ReadableText(bytes, findings);
   checked.script = script::ParseScript(checked.bytes);
 
+  CheckHeap(checked, findings);
   CheckFileText(checked, findings);
   SectionChecks sections(checked, findings);
   sections.Labels();

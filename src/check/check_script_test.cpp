@@ -74,7 +74,7 @@ std::vector<Case> Cases() {
       {"LongTitle",
        "Test\nTEST\n",
        std::string(81, 'T') + "\nTEST\n",
-       {{W, 1, 81, "the first 80"}, {W, 1, 77, "does not fit the main window's frame"}}},
+       {{W, 1, 81, "the first 80"}, {W, 1, 78, "does not fit the main window's frame"}}},
       {"LongDirName",
        "TEST\nGR:",
        "TESTVERZEICHNIS\nGR:",
@@ -110,10 +110,25 @@ std::vector<Case> Cases() {
       {"TooManyBodyLines",
        "VGA\nHilfe\n~\nEGA\n~\n",
        Repeat("x\n", 257),
-       {{E, 3, 1, "257 body lines"}, {W, 5, 1, "help window does not fit"}, {W, 261, 1, "never shown"}}},
-      {"HelpTooLong", "VGA\nHilfe\n", "VGA\n" + Repeat("h\n", 19), {{W, 5, 1, "shows only the first 18"}}},
-      {"NameTooLongForTheBar", "VGA\n", std::string(70, 'V') + "\n", {{W, 5, 66, "only the first 65"}}},
-      {"MenuLineCut", "Hilfe\n", std::string(81, 'h') + "\n", {{W, 6, 81, "cut to 80"}}},
+       {{E, 3, 1, "257 body lines"}, {W, 5, 1, "help window would reach"}, {W, 261, 1, "never shown"}}},
+      {"HelpTooLong",
+       "VGA\nHilfe\n",
+       "VGA\n" + Repeat("h\n", 19),
+       {{W, 5, 1,
+         "has 19 help lines; its help window would reach the status line and shows only the first 18"}}},
+      {"HelpLineTooWide",
+       "Hilfe\n",
+       std::string(70, 'h') + "\n",
+       {{W, 6, 70, "shows 69 characters in its window; this one has 70, and the rest wraps"}}},
+      {"NameTooLongForTheBar",
+       "VGA\n",
+       std::string(66, 'V') + "\n",
+       {{W, 5, 54, "the summary shows only the first 53, the menu bar 65: shorten it to 53"}}},
+      {"NameTooLongForTheSummary", "VGA\n", std::string(54, 'V') + "\n", {{W, 5, 54, "only the first 53:"}}},
+      {"MenuLineCut",
+       "Hilfe\n",
+       std::string(81, 'h') + "\n",
+       {{W, 6, 81, "cut to 80"}, {W, 6, 70, "this one has 80"}}},
       {"BodyWithoutFinalTilde", "EGA\n~\n°\n", "EGA\nHilfe\n°\n", {{W, 9, 1, "\"Hilfe\", is never shown"}}},
       // DFREE: and MFREE:.
       {"NumberWithTrailingBlank", "A 1000\n", "A 1000 \n", {{E, 29, 3, "followed by a blank"}}},
@@ -189,7 +204,8 @@ std::vector<Case> Cases() {
       {"ClosingTextTooLong",
        "Fertig.\n",
        Repeat(std::string(99, 'x') + "\n", 3),
-       {{W, 49, 1, "only the first 254"}, {W, 50, 71, "this one has 99"}, {W, 51, 71, "this one has 99"}}},
+       {{W, 49, 1, "only the first 254"},
+        {W, 50, 71, "this one has 99 and loses the rest (and 1 more line: 51)"}}},
       {"ClosingBoxLineTooLong", "Fertig.\n", std::string(71, 'x') + "\n", {{W, 50, 71, "this one has 71"}}},
       {"ClosingBoxLineAfterABar",
        "Fertig.\n",
@@ -199,14 +215,46 @@ std::vector<Case> Cases() {
       // What the frames hold.
       {"TitleTooWideForTheFrame",
        "Test\nTEST\n",
-       std::string(77, 'T') + "\nTEST\n",
-       {{W, 1, 77, "does not fit the main window's frame"}}},
-      {"TitleThatJustFits", "Test\nTEST\n", std::string(76, 'T') + "\nTEST\n", {}},
-      {"MenuTitleTooWide", "Grafik\n", std::string(67, 'G') + "\n", {{W, 4, 67, "menu window's frame"}}},
+       std::string(78, 'T') + "\nTEST\n",
+       {{W, 1, 78, "does not fit the main window's frame, which shows 77 of it"}}},
+      {"TitleThatJustFits", "Test\nTEST\n", std::string(77, 'T') + "\nTEST\n", {}},
+      {"MenuTitleThatJustFits", "Grafik\n", std::string(67, 'G') + "\n", {}},
+      {"MenuTitleTooWide", "Grafik\n", std::string(68, 'G') + "\n", {{W, 4, 68, "shows 67 of it"}}},
       {"EntryNameTooWideForItsHelpTitle",
        "VGA\n",
-       std::string(69, 'V') + "\n",
-       {{W, 5, 66, "is cut to the frame (68 fit)"}}},
+       std::string(70, 'V') + "\n",
+       {{W, 5, 54, "and the title of its help window 69"}}},
+      // Labels a slip of the pen away.
+      {"MisspeltOptionalLabel",
+       "BATCH:\n",
+       "BACTH:\n",
+       {{E, 43, 1,
+         "\"BACTH:\" is no section label; did you mean \"BATCH:\"? The script has no \"BATCH:\" section, so "
+         "the "
+         "installer writes no start batch file and no CONFIG.DAT"}}},
+      {"LabelWithALetterMore",
+       "END:\n",
+       "ENDE:\n",
+       {{E, 49, 1, "so the installer shows no closing message"}}},
+      // The missing section is said once, at the line meant for it.
+      {"MisspeltRequiredLabel",
+       "DFREE:\n",
+       "DFRE:\n",
+       {{E, 28, 1, "did you mean \"DFREE:\"? The script has no \"DFREE:\" section, so when it comes to"}}},
+      {"MisspeltLabelOfASectionThatIsThere",
+       "°\nMFREE:\n",
+       "°\nDISC:\n°\nMFREE:\n",
+       {{W, 32, 1, "(did you mean \"DISK:\"? that section is on line 37)"}}},
+      {"NoteLikeALabel",
+       "°\nDFREE:\n",
+       "°\nHinweis:\nDFREE:\n",
+       {{W, 28, 1, "is no section label: the installer"}}},
+      {"AColonInABodyIsText", "Fertig.\n", "Hinweis:\n", {}},
+      // One mistake on several lines is said once.
+      {"TheSameMistakeTwice",
+       "%M A SPIEL\n%W A SPIEL\n",
+       "%M K0 SPIEL\n%W K0 SPIEL\n",
+       {{W, 36, 4, "holds for no choice the menus offer: the line is always skipped (and 1 more line: 37)"}}},
       // Control bytes.
       {"ControlByteInADiskLine",
        "PROG.EXE /X\n",
@@ -272,6 +320,41 @@ TEST_F(CheckScriptTest, EachMistakeIsFoundOnItsLine) {
                          << Describe(findings);
     }
   }
+}
+
+// The installer keeps the script lines in its heap of 65,520 bytes, each
+// line its length and an 8-byte list node: a script that fills it exactly
+// loads, one byte more ends the installer at that line, before anything is
+// shown, and the rest is checked as written.
+TEST_F(CheckScriptTest, ScriptLinesBeyondTheHeapEndAtTheLineThatDoesNotFit) {
+  const std::string base = DosText(kBase);
+  std::size_t used = 0;
+  std::size_t lines = 0;
+  for (std::size_t at = 0, end = 0; (end = base.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    if (++lines > 2) used += end - at + 8;
+  }
+  // Notes outside the sections, after the last line, 51.
+  const std::size_t notes = (65520 - used) / 108;
+  const std::size_t last = 65520 - used - (notes - 1) * 108 - 8;
+  auto withNotes = [&](std::size_t lastLength) {
+    std::string text = kBase;
+    std::string filler;
+    for (std::size_t n = 1; n < notes; ++n) filler += std::string(100, 'n') + "\n";
+    filler += std::string(lastLength, 'l') + "\n";
+    text += filler;
+    return DosText(text);
+  };
+  EXPECT_TRUE(CheckScript(withNotes(last), options_).empty());
+  const auto findings = CheckScript(withNotes(last + 1), options_);
+  ASSERT_EQ(findings.size(), 1u) << Describe(findings);
+  EXPECT_EQ(findings[0].severity, Severity::kError);
+  EXPECT_EQ(findings[0].line, 51 + notes);
+  const std::string figures = "the " + std::to_string(48 + notes) + " lines before this one take " +
+                              std::to_string(65520 - last - 8) + ", and this one's " +
+                              std::to_string(last + 9) + " do not fit in the " + std::to_string(last + 8) +
+                              " left";
+  EXPECT_NE(findings[0].text.find(figures), std::string::npos) << findings[0].text;
+  EXPECT_NE(findings[0].text.find("run-time error 203"), std::string::npos);
 }
 
 // A file in the wrong form is one mistake, said once before what else is

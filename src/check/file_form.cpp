@@ -71,6 +71,26 @@ std::string ReadableText(std::string_view bytes, FindingList& findings) {
   return encoded.bytes + std::string(tail);
 }
 
+void CheckHeap(const CheckedScript& checked, FindingList& findings) {
+  script::ScriptReader reader(script::kHeapSize);
+  reader.Feed(checked.bytes);
+  if (reader.Finish()) return;
+  const std::size_t line = reader.lineNumber();
+  const std::size_t used = script::kHeapSize - reader.heapLeft();
+  const std::size_t index = line - kFirstScriptLine;
+  const std::size_t cost = checked.Lines()[index].size() + script::kLineNodeBytes;
+  findings.Lead(Finding{
+      Finding::Severity::kError, line, 1,
+      "the script lines fill the installer's heap of " + std::to_string(script::kHeapSize) +
+          " bytes (each line takes its length and " + std::to_string(script::kLineNodeBytes) + "): the " +
+          std::to_string(index) + " lines before this one take " + std::to_string(used) +
+          ", and this one's " + std::to_string(cost) + " do not fit in the " +
+          std::to_string(reader.heapLeft()) + " left, so the installer ends with run-time error " +
+          std::to_string(script::kHeapOverflowError) +
+          " before it shows anything; shorten the script (lines outside the sections take the heap too). The "
+          "rest is checked as if it fitted"});
+}
+
 void CheckFileText(const CheckedScript& checked, FindingList& findings) {
   const std::string_view bytes = checked.bytes;
   const script::Script& script = checked.script;
@@ -117,9 +137,8 @@ void CheckFileText(const CheckedScript& checked, FindingList& findings) {
     if (script.productTitle.size() > script::kTitleFrameMax) {
       findings.Warning(1, script::kTitleFrameMax + 1,
                        "the title of " + std::to_string(script.productTitle.size()) +
-                           " characters does not fit the main window's frame, which holds " +
-                           std::to_string(script::kTitleFrameMax) +
-                           " with a blank on either side; the rest is cut");
+                           " characters does not fit the main window's frame, which shows " +
+                           std::to_string(script::kTitleFrameMax) + " of it after a blank; the rest is cut");
     }
     if (const auto c = FirstControlByte(script.productTitle)) {
       findings.Warning(1, *c + 1, "in the title, " + ShownControlText(static_cast<unsigned char>(title[*c])));

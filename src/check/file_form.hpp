@@ -15,6 +15,10 @@ namespace fi::check {
 // shows. Any other file comes back as it is.
 std::string ReadableText(std::string_view bytes, FindingList& findings);
 
+// The line at which the script lines exhaust the installer's heap, which
+// ends it before anything is shown.
+void CheckHeap(const CheckedScript& checked, FindingList& findings);
+
 // Ctrl-Z, stray line feeds, the title and the directory name, lines cut.
 void CheckFileText(const CheckedScript& checked, FindingList& findings);
 

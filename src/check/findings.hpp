@@ -2,7 +2,6 @@
 // What a check finds, gathered as it goes: each finding once, said in the
 // order of the file, with the one finding about the file's form first.
 #include <cstddef>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,15 +34,16 @@ class FindingList {
     Add(Finding::Severity::kWarning, line, column, std::move(text));
   }
   void Add(Finding::Severity severity, std::size_t line, std::size_t column, std::string text);
-  // The one finding about the file's form, said before all others.
-  void Lead(Finding finding) { leading_ = std::move(finding); }
+  // What keeps the installer from reading the file at all (its form, its
+  // size), said before all others in the order given.
+  void Lead(Finding finding) { leading_.push_back(std::move(finding)); }
   [[nodiscard]] std::size_t ErrorCount() const;
   // In line and column order, the leading one first.
   std::vector<Finding> Take();
 
  private:
   std::set<std::tuple<Finding::Severity, std::size_t, std::size_t, std::string>> reported_;
-  std::optional<Finding> leading_;
+  std::vector<Finding> leading_;
   std::vector<Finding> findings_;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "check/shown_text.hpp"
@@ -40,11 +42,66 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// The edits (a character put in, taken out, changed, or two neighbours
+// swapped) that make one text of the other.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The label a slip of the pen away from the text: one edit for the short
+// labels, two for those of six characters and more. The missing labels go
+// first, as the ones the text was most likely meant to be.
+std::optional<std::string_view> NearLabel(std::string_view text, const script::Script& script) {
+  std::optional<std::string_view> best;
+  std::size_t bestDistance = 0;
+  bool bestMissing = false;
+  for (const std::string_view label : kLabels) {
+    const std::size_t distance = EditDistance(text, label);
+    if (distance > (label.size() >= 6 ? 2U : 1U)) continue;
+    const bool missing = !script::FindSection(script, label);
+    if (!best || distance < bestDistance || (distance == bestDistance && missing && !bestMissing)) {
+      best = label;
+      bestDistance = distance;
+      bestMissing = missing;
+    }
+  }
+  return best;
+}
+
+// What the installer does without the section.
+std::string WithoutSection(std::string_view label) {
+  if (label == "BATCH:") return "the installer writes no start batch file and no CONFIG.DAT";
+  if (label == "END:") return "the installer shows no closing message";
+  return std::string("when it comes to the section ") + kStops;
+}
+
 }  // namespace
 
 void SectionChecks::Labels() {
+  // The labels a line near them stands for; their section is missing.
+  std::set<std::string_view> meant;
+  // Where a label belongs: the first line of the script, and the first
+  // line that is not empty after a terminator.
+  bool labelPlace = true;
   for (std::size_t k = 0; k < checked_.Lines().size(); ++k) {
     const std::string& line = checked_.Lines()[k];
+    if (script::IsSectionTerminator(line)) {
+      labelPlace = true;
+      continue;
+    }
+    const bool atLabelPlace = labelPlace && !line.empty();
+    if (!line.empty()) labelPlace = false;
     if (IsKnownLabel(line)) {
       const auto first = script::FindSection(checked_.script, line);
       if (first && *first != k) {
@@ -59,10 +116,29 @@ void SectionChecks::Labels() {
       findings_.Warning(FileLine(k), 1,
                         Quote(line) + " looks like the label " + Quote(normalised) +
                             " but is none: a label is the whole line, upper case, with no blanks");
+      continue;
+    }
+    if (!atLabelPlace || line.front() == ' ' || !normalised.ends_with(':')) continue;
+    const auto near = NearLabel(normalised, checked_.script);
+    const std::string passedOver =
+        "the installer never looks for it and passes over it and the lines up to the next terminator";
+    if (!near) {
+      findings_.Warning(FileLine(k), 1, Quote(line) + " is no section label: " + passedOver);
+    } else if (const auto there = script::FindSection(checked_.script, *near)) {
+      findings_.Warning(FileLine(k), 1,
+                        Quote(line) + " is no section label (did you mean " + Quote(*near) +
+                            "? that section is on line " + std::to_string(FileLine(*there)) +
+                            "): " + passedOver);
+    } else {
+      meant.insert(*near);
+      findings_.Error(FileLine(k), 1,
+                      Quote(line) + " is no section label; did you mean " + Quote(*near) +
+                          "? The script has no " + Quote(*near) + " section, so " + WithoutSection(*near) +
+                          ": write the label as " + Quote(*near));
     }
   }
   for (std::size_t i = 0; i < kRequiredLabels; ++i) {
-    if (!script::FindSection(checked_.script, kLabels[i])) {
+    if (!script::FindSection(checked_.script, kLabels[i]) && meant.count(kLabels[i]) == 0) {
       findings_.Error(0, 0, "the section " + Quote(kLabels[i]) + " is missing; " + kStops);
     }
   }
@@ -130,9 +206,8 @@ int SectionChecks::Menu(int kind) {
   if (menu.title.size() > script::kMenuTitleMax) {
     findings_.Warning(titleLine, script::kMenuTitleMax + 1,
                       "the menu title of " + std::to_string(menu.title.size()) +
-                          " characters does not fit the menu window's frame, which holds " +
-                          std::to_string(script::kMenuTitleMax) +
-                          " with a blank on either side; the rest is cut");
+                          " characters does not fit the menu window's frame, which shows " +
+                          std::to_string(script::kMenuTitleMax) + " of it after a blank; the rest is cut");
   }
   CheckShownText(menu.labelIndex + 1);
   for (std::size_t k = 0; k < menu.bodyLines; ++k) {
@@ -160,23 +235,40 @@ int SectionChecks::Menu(int kind) {
   for (std::size_t e = 0; e < entries; ++e) {
     const auto nameIndex = static_cast<std::size_t>(starts[e]);
     const std::string& name = menu.lines[nameIndex];
-    if (name.size() > script::kBarNameMax) {
-      std::string text = "the entry name has " + std::to_string(name.size()) +
-                         " characters; the menu bar shows only the first " +
-                         std::to_string(script::kBarNameMax);
+    if (name.size() > script::kSummaryNameMax) {
+      // Where the name is shown, and how much of it each place holds.
+      std::string places = "the summary shows only the first " + std::to_string(script::kSummaryNameMax);
+      if (name.size() > script::kBarNameMax)
+        places += ", the menu bar " + std::to_string(script::kBarNameMax);
       if (name.size() > script::kHelpTitleMax) {
-        text += ", and as the title of its help window it is cut to the frame (" +
-                std::to_string(script::kHelpTitleMax) + " fit)";
+        places += " and the title of its help window " + std::to_string(script::kHelpTitleMax);
       }
-      findings_.Warning(FileLine(menu.LineIndex(nameIndex)), script::kBarNameMax + 1, text);
+      findings_.Warning(FileLine(menu.LineIndex(nameIndex)), script::kSummaryNameMax + 1,
+                        "the entry name has " + std::to_string(name.size()) + " characters; " + places +
+                            ": shorten it to " + std::to_string(script::kSummaryNameMax) +
+                            " to show it whole");
     }
+    // The name, the help lines and the closing line; the window shows as
+    // many of them as fit above the status line.
     const int lines = starts[e + 1] - starts[e];
     if (lines > script::kEntryLinesShown) {
+      findings_.Warning(FileLine(menu.LineIndex(nameIndex)), 1,
+                        "the entry " + Quote(name) + " has " + std::to_string(lines - 2) +
+                            " help lines; its help window would reach the status line and shows only the "
+                            "first " +
+                            std::to_string(script::kEntryLinesShown - 2) +
+                            ": shorten the help or share it out over more entries");
+    }
+    const int shown = std::min(lines, script::kEntryLinesShown);
+    for (int k = 1; k + 1 < shown; ++k) {
+      const std::size_t at = nameIndex + static_cast<std::size_t>(k);
+      if (at >= menu.lines.size() || menu.lines[at].size() <= script::kHelpLineMax) continue;
       findings_.Warning(
-          FileLine(menu.LineIndex(nameIndex)), 1,
-          "the entry " + Quote(name) + " has " + std::to_string(lines) +
-              " lines; its help window does not fit above the status line and shows only the first " +
-              std::to_string(script::kEntryLinesShown - 2) + " help lines");
+          FileLine(menu.LineIndex(at)), script::kHelpLineMax + 1,
+          "a help line shows " + std::to_string(script::kHelpLineMax) +
+              " characters in its window; this one has " + std::to_string(menu.lines[at].size()) +
+              ", and the rest wraps onto the next row, where the next help line is written over "
+              "it: break the line in two");
     }
   }
   const bool wholeBody = menu.lines.size() == menu.bodyLines;

@@ -17,8 +17,11 @@ using namespace fi::literals;
 constexpr int kMenuLeft = 5, kMenuTop = 3, kMenuRight = 74;
 constexpr int kHelpLeft = 4, kHelpTop = 2, kHelpRight = 75;
 constexpr std::size_t kBarWidth = script::kBarNameMax + 1;
-static_assert(kMenuRight - kMenuLeft - 1 - 2 == script::kMenuTitleMax);
-static_assert(kHelpRight - kHelpLeft - 1 - 2 == script::kHelpTitleMax);
+// The edge between the corners less the title's leading blank.
+static_assert(kMenuRight - kMenuLeft - 1 - 1 == script::kMenuTitleMax);
+static_assert(kHelpRight - kHelpLeft - 1 - 1 == script::kHelpTitleMax);
+// The interior less its first column, where no help line is written.
+static_assert(kHelpRight - kHelpLeft - 1 - 1 == script::kHelpLineMax);
 constexpr int kMaxHelpLines = script::kEntryLinesShown;
 // A help window ends on row 23 at the lowest: row 24 is the status line.
 static_assert(kHelpTop + kMaxHelpLines + 1 == ui::Screen::kStatusRow - 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/test_support.hpp"
+#include "script/menu_section.hpp"
 
 namespace fi::dialogs {
 namespace {
@@ -154,6 +155,40 @@ TEST_F(OptionMenuTest, LongNamesAreCutInTheBarButKeptWhole) {
   EXPECT_EQ(TextAt(AtKey(0), 4, 7, 72), " " + std::string(65, 'N'));
   EXPECT_EQ(AttrAt(AtKey(0), 73, 4), 0x5F);
   EXPECT_EQ(run.optionName[script::GR], name);
+}
+
+// What check-script counts as shown is what these windows draw: a title of
+// the frame's figure whole, one character more cut at the right corner, and
+// a help line one character longer than fits spilling onto the next row.
+TEST_F(OptionMenuTest, TheFiguresOfTheFramesAndTheHelpLinesAreWhatIsDrawn) {
+  for (const std::size_t extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    const std::string title = std::string(script::kMenuTitleMax - 1, 'T') + "U" + std::string(extra, 'X');
+    const std::string name = std::string(script::kHelpTitleMax - 1, 'N') + "O" + std::string(extra, 'X');
+    const std::string help = std::string(script::kHelpLineMax - 1, 'h') + "i" + std::string(extra, 'X');
+    UseMenu({name, help, "Zweite", "~"}, title);
+    const std::size_t first = backend.shownAtKey.size();
+    Keys("<F1>x<Enter>");
+    ASSERT_EQ(Menu(), std::nullopt);
+    // The menu window's top edge, columns 6 to 73, then its corner.
+    EXPECT_EQ(TextAt(AtKey(first), 3, 6, 73), " " + title.substr(0, script::kMenuTitleMax));
+    EXPECT_EQ(CellAt(AtKey(first), 74, 3), MakeCell(0xBF, 0x5E));
+    // The help window's, columns 5 to 74.
+    const auto& shown = AtKey(first + 1);
+    EXPECT_EQ(TextAt(shown, 2, 5, 74), " " + name.substr(0, script::kHelpTitleMax));
+    EXPECT_EQ(CellAt(shown, 75, 2), MakeCell(0xBF, 0x2E));
+    // The first help line from column 6 to the frame; what is left over
+    // stands before the second line.
+    EXPECT_EQ(TextAt(shown, 4, 6, 74), help.substr(0, script::kHelpLineMax));
+    EXPECT_EQ(TextAt(shown, 5, 5, 11), (extra == 0 ? " " : "X") + std::string("Zweite"));
+  }
+  // The main window the installer opens, columns 1 to 78 of its top edge.
+  for (const std::size_t extra : {0, 1}) {
+    const std::string title = std::string(script::kTitleFrameMax - 1, 'P') + "Q" + std::string(extra, 'X');
+    screen.OpenWindow(0, 0, 79, 23, ui::MainWindowStyle(" " + title + " "));
+    EXPECT_EQ(TextAt(page(), 0, 1, 78), " " + title.substr(0, script::kTitleFrameMax)) << extra;
+    EXPECT_EQ(CellAt(page(), 79, 0), MakeCell(0xBB, 0x1F));
+  }
 }
 
 TEST_F(OptionMenuTest, EscapeAsksAndNeinGoesOn) {

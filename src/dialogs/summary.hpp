@@ -4,12 +4,11 @@
 #include <cstddef>
 
 #include "script/context.hpp"
+#include "script/menu_section.hpp"
 
 namespace fi::dialogs {
 
-// The interior has 68 columns; a name behind its 14-character label at
-// column 2 has room for 53 before it would run into the next row.
-inline constexpr std::size_t kSummaryNameMax = 53;
+using script::kSummaryNameMax;
 
 // True when the user answers JA to "Alle Eingaben korrekt?".
 bool ShowSummary(script::Context& context);

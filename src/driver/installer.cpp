@@ -97,7 +97,7 @@ void Installer::Run() {
   // Main window: rows 0-23, the bottom row stays free for the status line.
   constexpr int kMainLeft = 0;
   constexpr int kMainRight = 79;
-  static_assert(kMainRight - kMainLeft - 1 - 2 == script::kTitleFrameMax);
+  static_assert(kMainRight - kMainLeft - 1 - 1 == script::kTitleFrameMax);
   screen_.OpenWindow(kMainLeft, 0, kMainRight, 23,
                      ui::MainWindowStyle(" " + state_.script.productTitle + " "));
   if (!dosWords_.empty()) ShowInformationBox();

@@ -20,11 +20,18 @@ inline constexpr std::size_t kMenuLinesKept = 32767;
 // first 65 characters of the name; its help window, from row 2 down to row
 // 23 above the status line, the name line, 18 help lines and the "~".
 inline constexpr std::size_t kBarNameMax = 65;
-// The titles on the frames, with a blank on either side: the menu window's
-// (columns 5 to 74) holds 66 characters of the menu title, the help window's
-// (columns 4 to 75) 68 of the entry name.
-inline constexpr std::size_t kMenuTitleMax = 66;
-inline constexpr std::size_t kHelpTitleMax = 68;
+// The titles on the frames, with a blank on either side, cut at the right
+// corner: the menu window's edge (columns 6 to 73) shows 67 characters of the
+// menu title, the help window's (columns 5 to 74) 69 of the entry name.
+inline constexpr std::size_t kMenuTitleMax = 67;
+inline constexpr std::size_t kHelpTitleMax = 69;
+// A help line is written at the second of the help window's 70 interior
+// columns: 69 characters fit, and the text output wraps the rest onto the
+// next row, where the next help line is then written over it.
+inline constexpr std::size_t kHelpLineMax = 69;
+// The summary's interior has 68 columns; a name behind its 14-character
+// label at column 2 has room for 53 before it would run into the next row.
+inline constexpr std::size_t kSummaryNameMax = 53;
 inline constexpr int kEntryLinesShown = 20;
 
 enum class MenuStatus { kOk, kMissing, kMalformed };

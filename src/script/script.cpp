@@ -104,10 +104,10 @@ std::optional<Script> LoadScript(host::Dos& dos) {
   if (!reader.Finish()) {
     // The line list took the heap: the DOS program's allocation failed with
     // its heap overflow error, before anything was shown.
-    std::fprintf(
-        stderr,
-        "Runtime error %d reading INSTALL.CFG: heap overflow (the script lines need more than %zu bytes)\n",
-        kHeapOverflowError, kHeapSize);
+    std::fprintf(stderr,
+                 "Runtime error %d reading INSTALL.CFG: heap overflow at line %zu (the script lines need "
+                 "more than %zu bytes)\n",
+                 kHeapOverflowError, reader.lineNumber(), kHeapSize);
     EndProgram(kHeapOverflowError);
   }
   return std::move(reader.script());

@@ -14,9 +14,10 @@ class Dos;
 namespace fi::script {
 
 inline constexpr std::size_t kTitleMax = 80;
-// The main window's top frame, columns 0 to 79, holds the title with a blank
-// on either side between its corners: 76 characters of it.
-inline constexpr std::size_t kTitleFrameMax = 76;
+// The main window's top edge between its corners, columns 1 to 78, takes the
+// title with its blank on either side, cut at the right corner: 77
+// characters of the title show (a title of 77 loses only the blank after it).
+inline constexpr std::size_t kTitleFrameMax = 77;
 inline constexpr std::size_t kDirNameMax = 12;
 inline constexpr std::size_t kLineMax = 255;
 inline constexpr char kTerminatorByte = '\xF8';
@@ -54,6 +55,9 @@ class ScriptReader {
   Script& script() { return script_; }
   // What is left of the heap.
   [[nodiscard]] std::size_t heapLeft() const { return heapLeft_; }
+  // The line of the file being read, from 1: once the heap is full, the one
+  // that did not fit.
+  [[nodiscard]] std::size_t lineNumber() const { return lineIndex_ + 1; }
 
  private:
   bool EndLine();

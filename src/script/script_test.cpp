@@ -233,7 +233,11 @@ TEST(LoadScript, TheLinesAreLoadedWithinTheHeap) {
   } catch (const fi::ProgramEnd& end) {
     EXPECT_EQ(end.exitCode, fi::script::kHeapOverflowError);
   }
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Runtime error 203"), std::string::npos);
+  // The 4,096th script line, the file's line 4,098, is the one that does not fit.
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("Runtime error 203 reading INSTALL.CFG: heap overflow at "
+                                                  "line 4098 "),
+      std::string::npos);
   EXPECT_EQ(tooMany.closes, 1);
 
   // A line of a million characters keeps its first 255; the rest is never
