@@ -110,10 +110,10 @@ TEST(ListOptions, TheDemoAsTextAndAsJson) {
   EXPECT_EQ(text.err, "");
   for (const char* line :
        {"Das Geheimnis der Nebelinsel\ndefault directory: NEBEL\n",
-        "\nGR: Grafikkarte auswählen\n  * 1  VGA (256 Farben)\n    2  EGA (16 Farben)\n",
+        "\nGR: Grafikkarte auswählen\n  * 1  G0  VGA (256 Farben)\n    2  G1  EGA (16 Farben)\n",
         "\nJOY: Joystick\n  (no entries: the menu is not shown and takes no answer)\n",
-        "\nXMEM: Speicherverwaltung\n  * 1  EMS-Speicher\n    2  XMS-Speicher\n"
-        "    3  Nur Hauptspeicher\n",
+        "\nXMEM: Speicherverwaltung\n  * 1  X0  EMS-Speicher\n    2  X1  XMS-Speicher\n"
+        "    3  X2  Nur Hauptspeicher\n",
         "\nabsent (no entries, so not shown): JOY\n",
         "\nsource: A:\\  (drives A: to C:)\ntarget: C:\\GAMES\\VALDORIN\\NEBEL  (drive C:)\n"}) {
     EXPECT_THAT(text.out, HasSubstr(line));
@@ -241,7 +241,7 @@ TEST(Answers, EachBadAnswerIsRefusedBeforeTheScreenNamingTheChoices) {
       {"XMEM = 4\n", {"XMEM = 4 matches no entry", "  3  Nur Hauptspeicher\n"}},
       {"JOY = 1\n", {"the menu \"Joystick\" has no entries, so it is not shown and takes no answer"}},
       {"target = C:\\SPIELE\\NEBELINSEL\n", {"target = C:\\SPIELE\\NEBELINSEL: the path dialog refuses it"}},
-      {"target = D:\\NEBEL\n", {"the path dialog offers the target drives C: to C:"}},
+      {"target = D:\\NEBEL\n", {"the path dialog offers the target drive C:"}},
       {"source = A:\\DISKETTE\n", {"the source directory does not exist"}},
       {"MOUSE 2\n", {"answers.txt:1: \"MOUSE 2\" is no KEY = VALUE line"}},
       {"confirm-low-memory = vielleicht\n",

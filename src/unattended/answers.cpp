@@ -9,6 +9,7 @@
 #include "dos/upper_case.hpp"
 #include "script/menu_section.hpp"
 #include "script/requirements.hpp"
+#include "unattended/option_listing.hpp"
 
 namespace fi::unattended {
 
@@ -153,16 +154,18 @@ class Resolver {
   void Path(const AnswerLine& line, bool source) {
     const std::string shown = Shown(line);
     const char first = source ? 'A' : 'C';
-    const std::string drives = std::string(1, first) + ": to " + std::string(1, facts_.lastDrive) + ":";
     std::string text = cp437::FromUtf8(line.value);
     for (char& c : text) c = dos::UpCase(c);
     if (text.size() < 3 || text[1] != ':' || text[2] != '\\' || text[0] < 'A' || text[0] > 'Z') {
-      Error(shown + ": a path with its drive is wanted, such as " + (source ? "A:\\" : "C:\\SPIELE\\NEBEL"));
+      // The example is the path this distribution's dialog proposes.
+      Error(shown + ": a path with its drive is wanted, such as " +
+            (source ? std::string("A:\\") : "C:\\VALDORIN\\" + cp437::ToUtf8(script_.defaultDirName)));
       return;
     }
     const script::DrivePath answer{text[0], text.substr(2)};
     if (answer.drive < first || answer.drive > facts_.lastDrive) {
-      Error(shown + ": the path dialog offers the " + (source ? "source" : "target") + " drives " + drives);
+      Error(shown + ": the path dialog offers the " + (source ? "source " : "target ") +
+            DrivesText(first, facts_.lastDrive));
       return;
     }
     // The dialog's editor takes only these characters, up to its length.

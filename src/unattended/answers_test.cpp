@@ -128,7 +128,7 @@ TEST(ResolveAnswersTest, BadAnswersNameTheChoices) {
       {"GR = e", {"GR = e matches more than one entry", "2  EGA\n  3  EGA Plus"}},
       {"JOY = 1", {"the menu \"Joystick\" has no entries, so it is not shown and takes no answer"}},
       {"target = \\SPIELE",
-       {"target = \\SPIELE: a path with its drive is wanted, such as C:\\SPIELE\\NEBEL"}},
+       {"target = \\SPIELE: a path with its drive is wanted, such as C:\\VALDORIN\\SPIEL"}},
       {"target = A:\\SPIELE", {"the path dialog offers the target drives C: to E:"}},
       {"source = F:\\", {"the path dialog offers the source drives A: to E:"}},
       {"target = C:\\SPIELE\\MEIN SPIEL", {"takes only the letters A to Z, the digits, - . _ and \\"}},
@@ -148,6 +148,11 @@ TEST(ResolveAnswersTest, BadAnswersNameTheChoices) {
   }
   // Every bad line is reported, not only the first.
   EXPECT_EQ(Resolve("GR = 9\nSND = 9\n").errors.size(), 2u);
+  // A dialog with one target drive offers that drive, not a range of one.
+  DriveFacts onlyC = Facts();
+  onlyC.lastDrive = 'C';
+  EXPECT_THAT(Resolve("target = D:\\SPIELE", onlyC).errors,
+              ::testing::ElementsAre(::testing::EndsWith("the path dialog offers the target drive C:")));
 }
 
 TEST(ResolveAnswersTest, TheTargetNeedsMoreRoomThanTheChoicesAsk) {

@@ -1,5 +1,6 @@
 #include "unattended/option_listing.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "console/console.hpp"
@@ -10,6 +11,7 @@
 #include "dos/program_end.hpp"
 #include "host/dos.hpp"
 #include "host/drive_calls.hpp"
+#include "script/condition.hpp"
 #include "script/menu_section.hpp"
 #include "script/run_state.hpp"
 #include "ui/screen.hpp"
@@ -25,11 +27,6 @@ class NoShutdown final : public ui::Shutdown {
 };
 
 std::string Drive(char drive) { return std::string(1, drive) + ":"; }
-
-std::string DrivesText(const PathProposal& p) {
-  return p.firstDrive == p.lastDrive ? "drive " + Drive(p.firstDrive)
-                                     : "drives " + Drive(p.firstDrive) + " to " + Drive(p.lastDrive);
-}
 
 std::string JsonString(const std::string& utf8) {
   std::string out = "\"";
@@ -59,6 +56,10 @@ std::string JsonPath(const PathProposal& p) {
 
 }  // namespace
 
+std::string DrivesText(char first, char last) {
+  return first == last ? "drive " + Drive(first) : "drives " + Drive(first) + " to " + Drive(last);
+}
+
 OptionListing ListOptions(const script::Script& script, const PathProposal& source,
                           const PathProposal& target) {
   OptionListing listing;
@@ -69,9 +70,11 @@ OptionListing ListOptions(const script::Script& script, const PathProposal& sour
     MenuListing menu;
     menu.label = std::string(label.substr(0, label.size() - 1));
     menu.title = cp437::ToUtf8(section.title);
+    const char letter = script::kConditionLetters[listing.menus.size()];
     for (int e = 0; e < section.EntryCount(); ++e) {
       menu.entries.push_back(cp437::ToUtf8(
           section.lines[static_cast<std::size_t>(section.entryStart[static_cast<std::size_t>(e)])]));
+      menu.conditions.push_back(e < 10 ? std::string(1, letter) + std::to_string(e) : std::string());
     }
     // The first pass starts every menu on its first entry.
     menu.defaultEntry = menu.entries.empty() ? -1 : 0;
@@ -116,20 +119,23 @@ std::string ListingText(const OptionListing& listing) {
       empty += (empty.empty() ? "" : ", ") + menu.label;
     }
     for (std::size_t e = 0; e < menu.entries.size(); ++e) {
-      text += std::string(static_cast<int>(e) == menu.defaultEntry ? "  * " : "    ") +
-              std::to_string(e + 1) + "  " + menu.entries[e] + "\n";
+      const std::string number = std::to_string(e + 1);
+      const std::string& condition = menu.conditions[e];
+      text += std::string(static_cast<int>(e) == menu.defaultEntry ? "  * " : "    ") + number +
+              std::string(3 - std::min<std::size_t>(number.size(), 2), ' ') +
+              (condition.empty() ? std::string("--") : condition) + "  " + menu.entries[e] + "\n";
     }
   }
   if (!empty.empty()) text += "\nabsent (no entries, so not shown): " + empty + "\n";
   text += "\nsource: " + Drive(listing.source.drive) + listing.source.path + "  (" +
-          DrivesText(listing.source) + ")\n";
+          DrivesText(listing.source.firstDrive, listing.source.lastDrive) + ")\n";
   text += "target: " + Drive(listing.target.drive) + listing.target.path + "  (" +
-          DrivesText(listing.target) + ")\n";
+          DrivesText(listing.target.firstDrive, listing.target.lastDrive) + ")\n";
   text += "\n* marks what Return takes. Answer a menu by number or text, as in GR = 2 or GR = " +
           (listing.menus.empty() || listing.menus.front().entries.empty()
                ? std::string("VGA")
                : listing.menus.front().entries.front()) +
-          ".\n";
+          ".\nThe script's conditions count the entries from 0, as in the second column: G1 is GR = 2.\n";
   return text;
 }
 
@@ -146,7 +152,9 @@ std::string ListingJson(const OptionListing& listing) {
             ", \"default\": " + (menu.defaultEntry < 0 ? "null" : std::to_string(menu.defaultEntry + 1)) +
             ", \"entries\": [";
     for (std::size_t e = 0; e < menu.entries.size(); ++e) {
+      const std::string& condition = menu.conditions[e];
       json += std::string(e == 0 ? "" : ", ") + "{\"number\": " + std::to_string(e + 1) +
+              ", \"condition\": " + (condition.empty() ? std::string("null") : JsonString(condition)) +
               ", \"text\": " + JsonString(menu.entries[e]) + "}";
     }
     json += "]}";

@@ -20,6 +20,10 @@ struct MenuListing {
   std::string label;  // without the colon: "GR"
   std::string title;
   std::vector<std::string> entries;
+  // What a script condition writes for each entry, counted from 0 ("G0" is
+  // the first graphics entry, GR = 1 as an answer); empty from the
+  // eleventh entry on, which no digit names.
+  std::vector<std::string> conditions;
   // 0-based: where the highlight starts, 0 on the first pass; -1 for a menu
   // without entries, which is not shown.
   int defaultEntry = -1;
@@ -51,6 +55,9 @@ OptionListing ListOptions(const script::Script& script, const PathProposal& sour
 // as the dialog searches (on a screen nobody sees).
 PathProposal ProposedSource(host::Dos& dos);
 PathProposal ProposedTarget(host::Dos& dos, const script::Script& script);
+
+// "drive C:" for one letter, "drives C: to E:" for more.
+std::string DrivesText(char first, char last);
 
 std::string ListingText(const OptionListing& listing);
 std::string ListingJson(const OptionListing& listing);

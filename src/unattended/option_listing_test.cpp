@@ -33,16 +33,17 @@ TEST(OptionListingTest, TextForPeople) {
   EXPECT_EQ(ListingText(Listing()),
             "Die Nebelinsel, Teil 1\n"
             "default directory: SPIEL\n"
-            "\nGR: Grafik wählen\n  * 1  VGA\n    2  EGA \"16\"\n"
-            "\nSND: Sound\n  * 1  Kein Ton\n"
-            "\nKEY: Tastatur\n  * 1  Deutsch\n"
+            "\nGR: Grafik wählen\n  * 1  G0  VGA\n    2  G1  EGA \"16\"\n"
+            "\nSND: Sound\n  * 1  S0  Kein Ton\n"
+            "\nKEY: Tastatur\n  * 1  K0  Deutsch\n"
             "\nJOY: Joystick\n  (no entries: the menu is not shown and takes no answer)\n"
-            "\nMOUSE: Maus\n  * 1  Maus\n"
+            "\nMOUSE: Maus\n  * 1  M0  Maus\n"
             "\nXMEM: Speicher\n  (no entries: the menu is not shown and takes no answer)\n"
             "\nabsent (no entries, so not shown): JOY, XMEM\n"
             "\nsource: A:\\DISK1  (drives A: to D:)\n"
             "target: C:\\VALDORIN\\SPIEL  (drives C: to D:)\n"
-            "\n* marks what Return takes. Answer a menu by number or text, as in GR = 2 or GR = VGA.\n");
+            "\n* marks what Return takes. Answer a menu by number or text, as in GR = 2 or GR = VGA.\n"
+            "The script's conditions count the entries from 0, as in the second column: G1 is GR = 2.\n");
 }
 
 TEST(OptionListingTest, JsonForScripts) {
@@ -52,7 +53,9 @@ TEST(OptionListingTest, JsonForScripts) {
   EXPECT_NE(
       json.find(
           "{\"label\": \"GR\", \"title\": \"Grafik wählen\", \"shown\": true, \"default\": 1, \"entries\": "
-          "[{\"number\": 1, \"text\": \"VGA\"}, {\"number\": 2, \"text\": \"EGA \\\"16\\\"\"}]}"),
+          "[{\"number\": 1, \"condition\": \"G0\", \"text\": \"VGA\"}, {\"number\": 2, \"condition\": "
+          "\"G1\", "
+          "\"text\": \"EGA \\\"16\\\"\"}]}"),
       std::string::npos);
   EXPECT_NE(json.find("{\"label\": \"JOY\", \"title\": \"Joystick\", \"shown\": false, \"default\": null, "
                       "\"entries\": []}"),
@@ -62,6 +65,18 @@ TEST(OptionListingTest, JsonForScripts) {
       json.find("\"target\": {\"drive\": \"C\", \"path\": \"\\\\VALDORIN\\\\SPIEL\", \"drives\": [\"C\", "
                 "\"D\"]}"),
       std::string::npos);
+}
+
+// Conditions have one digit per entry: the eleventh entry and those after
+// it have none, in either form.
+TEST(OptionListingTest, EntriesNoConditionNames) {
+  std::vector<std::string> body;
+  for (int e = 1; e <= 11; ++e) body.insert(body.end(), {"E" + std::to_string(e), "~"});
+  const auto listing = ListOptions(MakeScript(Section("SND:", "Sound", body), "T", "T"), {}, {});
+  const std::string text = ListingText(listing);
+  EXPECT_NE(text.find("    10 S9  E10\n    11 --  E11\n"), std::string::npos) << text;
+  EXPECT_NE(ListingJson(listing).find("{\"number\": 11, \"condition\": null, \"text\": \"E11\"}"),
+            std::string::npos);
 }
 
 TEST(OptionListingTest, ProposalsAreThePathDialogs) {
