@@ -28,6 +28,7 @@ std::vector<Finding> CheckScript(std::string_view bytes, const CheckOptions& opt
   const Choices choices(entries);
   sections.Requirements("DFREE:", 1, choices);
   sections.Requirements("MFREE:", 1024, choices);
+  sections.Memory(choices);
   Archives archives(disks, options.key, findings);
   DiskWalker(checked, findings, choices, disks, archives).Check();
   sections.Batch(choices);

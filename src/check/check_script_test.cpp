@@ -149,7 +149,18 @@ std::vector<Case> Cases() {
        "A 1000\nG1 500\n",
        "A 2000000000\nG1 2000000000\n",
        {{W, 28, 1, "4000000000 bytes"}}},
-      {"MemorySumBeyond32Bits", "A 400\n", "A 3000000\n", {{W, 32, 1, "3072000000 bytes"}}},
+      {"MemorySumBeyond32Bits",
+       "A 400\n",
+       "A 3000000\n",
+       {{W, 32, 1, "3072000000 bytes, beyond"}, {W, 32, 1, "asks for 3072000000 bytes, more than"}}},
+      {"MemoryBeyondWhatIsFree",
+       "A 400\n",
+       "A 400\nG1 200\n",
+       {{W, 32, 1,
+         "\"MFREE:\" asks for 614400 bytes with the choices G1, more than the 608352 the installer has free "
+         "with "
+         "its default program segment (1200h): after the summary it warns"}}},
+      {"MemoryThatJustFits", "A 400\n", "A 594\n", {}},
       // DISK:.
       {"NoPercent", "%M A SPIEL\n", "M A SPIEL\n", {{E, 36, 1, "does not begin with \"%\""}}},
       {"BadCommandLetter", "%W A SPIEL\n", "%w A SPIEL\n", {{E, 37, 2, "command letter \"w\""}}},
@@ -283,6 +294,21 @@ std::vector<Case> Cases() {
        "%M A SPIELE\n",
        {{W, 37, 6, "no %M line before this one makes the folder \"SPIEL\""}}},
       {"ChangeIntoNoDosName", "%W A SPIEL\n", "%W A SP IEL\n", {{W, 37, 6, "is no DOS path"}}},
+      {"MakeAFolderInAFolderNotMade",
+       "%M A SPIEL\n",
+       "%M A SPIEL\\SAVES\n",
+       {{E, 36, 6,
+         "the folder \"SPIEL\" that \"SPIEL\\SAVES\" goes into is made by no %M line before this one: DOS "
+         "makes "
+         "one folder at a time, and in a new target directory the installer stops with \"Kann Verzeichnis "
+         "SPIEL\\SAVES nicht erzeugen!\""},
+        {W, 37, 6, "no %M line before this one makes the folder \"SPIEL\""}}},
+      {"MakeNestedFoldersOneAtATime", "%M A SPIEL\n%W A SPIEL\n", "%M A SPIEL\n%M A SPIEL\\SAVES\n", {}},
+      {"MakeAFolderOfNoDosName",
+       "%M A SPIEL\n%W A SPIEL\n",
+       "%M A SP IEL\n%W A SPIEL\n",
+       {{E, 36, 6, "\"SP IEL\" is no DOS path (8.3 names, no blanks or wildcards): the installer stops with"},
+        {W, 37, 6, "no %M line before this one makes the folder \"SPIEL\""}}},
   };
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "check/shown_text.hpp"
+#include "dos/cp437.hpp"
 #include "dos/names.hpp"
 #include "dos/upper_case.hpp"
 #include "script/disk_line.hpp"
@@ -58,8 +59,26 @@ void DiskWalker::Follow(std::size_t k, const script::DiskLine& line, WalkState& 
     case 'M': {
       if (!path || path->parts.empty()) break;
       const auto [place, at] = Locate(state, *path);
+      // The installer goes on only when the folder is there afterwards.
+      const std::string stops = "the installer stops with \"Kann Verzeichnis " +
+                                cp437::ToUtf8(line.argument) + " nicht erzeugen!\"";
+      if (place == Place::kNoDosName) {
+        findings_.Error(
+            FileLine(k), argumentColumn,
+            Quote(line.argument) + " is no DOS path (8.3 names, no blanks or wildcards): " + stops);
+        break;
+      }
       if (place != Place::kInside || at.empty()) break;
-      if (state.made.count(std::vector<std::string>(at.begin(), at.end() - 1)) != 0) state.made.insert(at);
+      const std::vector<std::string> parent(at.begin(), at.end() - 1);
+      if (state.made.count(parent) != 0) {
+        state.made.insert(at);
+        break;
+      }
+      findings_.Error(FileLine(k), argumentColumn,
+                      "the folder " + Quote(FolderText(parent)) + " that " + Quote(FolderText(at)) +
+                          " goes into is made by no %M line before this one: DOS makes one folder at a time, "
+                          "and in a new target directory " +
+                          stops + "; make " + Quote(FolderText(parent)) + " first");
       break;
     }
     case 'W': {

@@ -9,6 +9,7 @@
 
 #include "check/shown_text.hpp"
 #include "dos/upper_case.hpp"
+#include "host/host_dos.hpp"
 #include "script/batch_line.hpp"
 #include "script/closing_text.hpp"
 #include "script/menu_section.hpp"
@@ -318,6 +319,40 @@ void SectionChecks::Requirements(std::string_view label, std::int64_t unit, cons
                           " bytes, beyond the 32-bit range of DOS figures (a drive reports at most "
                           "2147483647 free bytes)");
   }
+}
+
+void SectionChecks::Memory(const Choices& choices) {
+  const auto at = script::FindSection(checked_.script, "MFREE:");
+  if (!at) return;
+  if (script::SumRequirements(checked_.script, "MFREE:", script::Selection{}).status !=
+      script::SumStatus::kOk)
+    return;  // said above
+  std::vector<std::string> conditions;
+  const std::size_t stop = checked_.TerminatorFrom(*at + 1).value_or(checked_.Lines().size());
+  for (std::size_t k = *at + 1; k < stop; ++k)
+    conditions.push_back(script::ParseRequirementLine(checked_.Lines()[k]).condition);
+  const std::vector<std::string_view> named(conditions.begin(), conditions.end());
+  std::int64_t most = 0;
+  script::Selection worst{};
+  choices.ForEach(named, [&](const script::Selection& selection) {
+    const std::int64_t bytes = script::SumRequirements(checked_.script, "MFREE:", selection).total * 1024;
+    if (bytes > most) {
+      most = bytes;
+      worst = selection;
+    }
+    return false;
+  });
+  const std::uint32_t free = script::FreeMemoryBelow(host::kDefaultPspSegment);
+  if (most <= std::int64_t{free}) return;
+  const std::string with = Choices::Text(worst, named);
+  findings_.Warning(
+      FileLine(*at), 1,
+      "\"MFREE:\" asks for " + std::to_string(most) + " bytes" +
+          (with.empty() ? std::string() : " with the choices " + with) + ", more than the " +
+          std::to_string(free) + " the installer has free with its default program segment (" +
+          Hex(static_cast<unsigned char>(host::kDefaultPspSegment >> 8)) +
+          "00h): after the summary it warns that memory is short, and its preselected NEIN ends "
+          "the installation; ask for no more than the game needs");
 }
 
 void SectionChecks::CheckCaret(std::size_t line, std::size_t column, std::string_view text) {

@@ -24,6 +24,8 @@ class SectionChecks {
   int Menu(int kind);
   // DFREE: (unit 1) or MFREE: (unit 1024).
   void Requirements(std::string_view label, std::int64_t unit, const Choices& choices);
+  // MFREE: beyond the memory the installer has free.
+  void Memory(const Choices& choices);
   void Batch(const Choices& choices);
   void ClosingText();
 

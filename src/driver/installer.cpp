@@ -55,7 +55,7 @@ void Installer::StartUp() {
   figures.pspSegment = psp;
   figures.programLength = static_cast<std::uint32_t>(dos_.MemoryTop() - psp) * 16U;
   figures.dosLargestBlock = actions::QueryLargestDosBlock(dos_);
-  figures.freeMemory = static_cast<std::uint32_t>(0xA000 - psp) * 16U + 26720U;
+  figures.freeMemory = script::FreeMemoryBelow(psp);
 
   auto loaded = script::LoadScript(dos_);
   if (!loaded) {

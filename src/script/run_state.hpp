@@ -43,6 +43,14 @@ struct Answers {
   std::optional<bool> confirmLowMemory;
 };
 
+// FreeMemory: the conventional memory from the program segment up to the
+// video memory at A000h, in bytes, and the 26,720 the installer's own
+// figure always added. The difference is a 16-bit one, widened before it
+// is multiplied, as the DOS program computed it.
+constexpr std::uint32_t FreeMemoryBelow(std::uint16_t pspSegment) {
+  return std::uint32_t{static_cast<std::uint16_t>(0xA000 - pspSegment)} * 16U + 26720U;
+}
+
 struct StartupFigures {
   std::uint32_t freeMemory = 0;
   std::uint32_t heapFree = 0;
