@@ -100,12 +100,14 @@ TEST(CommandLines, FloppyInstall) {
 TEST(CommandLines, FloppyPak) {
   const auto dir = TempFolder("command-lines-pak");
   fs::create_directories(dir / "disk");
+  fs::create_directories(dir / "disk2");
   std::ofstream(dir / "a.txt") << "alpha";
   std::ofstream(dir / "b.txt") << "beta";
   std::ofstream(dir / "script.txt") << "Grüße\n°\n";
   std::ofstream(dir / "-a.txt") << "dash";
-  WriteDosText(dir / "disk" / "INSTALL.CFG", "Probe\nPROBE\n" + OneEntryMenus() +
-                                                 "DFREE:\nA 0\n°\nMFREE:\nA 0\n°\nDISK:\n%P A 1 GAME\n°\n");
+  WriteDosText(
+      dir / "disk" / "INSTALL.CFG",
+      "Probe\nPROBE\n" + OneEntryMenus() + "DFREE:\nA 1000\n°\nMFREE:\nA 0\n°\nDISK:\n%P A 1 GAME\n°\n");
   const std::string key(64, 'a');
   ExpectLines(
       FI_PAK, dir,
@@ -137,7 +139,14 @@ TEST(CommandLines, FloppyPak) {
           {{"scramble", "a.zip", "S.PAK"}, 0, ""},
           {{"unscramble", "S.PAK", "u.zip"}, 0, ""},
           {{"scramble", "--key", key, "a.zip", "S2.PAK"}, 0, ""},
-          {{"check-script", "disk", "--disk", "disk"}, 0, "disk/INSTALL.CFG: 0 errors, 0 warnings"},
+          {{"check-script", "disk", "--disk", "disk2"}, 0, "disk/INSTALL.CFG: 0 errors, 0 warnings"},
+          // The first disk again is disk 2 of the set, as the installer's drive would hold it.
+          {{"check-script", "disk", "--disk", "disk"},
+           1,
+           "disk/INSTALL.CFG: error: disk 2 (disk) is disk 1 again: when a line asks for disk 2, the "
+           "installer "
+           "gets disk 1 and waits for the files of the disk meant; give each disk once, in the order of its "
+           "number"},
           {{"check-script", "-q", "disk"}, 0, ""},
           {{"check-script", "--strict", "disk"}, 0, "disk/INSTALL.CFG: 0 errors, 0 warnings"},
           {{"encode-script", "--help"}, 0, "usage: floppy-pak encode-script [OPTION]... IN OUT"},

@@ -21,7 +21,6 @@ namespace {
 constexpr std::size_t kDosPathMax = 79;
 constexpr std::size_t kProgramPathMax = 79;
 constexpr std::size_t kCommandTailMax = 126;
-constexpr std::uint8_t kFindMask = host::kAttrReadOnly | host::kAttrArchive;
 
 std::string Cut(std::string text, std::size_t max) {
   if (text.size() > max) text.resize(max);
@@ -56,7 +55,7 @@ std::vector<std::string> FindFiles(host::Dos& dos, const std::string& pattern) {
   host::FindData data;
   // The DOS table held 100 names and the search ran on beyond them; here
   // every match is kept, so none is silently left behind.
-  for (auto error = dos.FindFirst(Cut(pattern, kDosPathMax), kFindMask, data); error == host::kOk;
+  for (auto error = dos.FindFirst(Cut(pattern, kDosPathMax), host::kFindFilesMask, data); error == host::kOk;
        error = dos.FindNext(data)) {
     names.push_back(data.name);
   }

@@ -15,29 +15,33 @@ namespace fi::check {
 
 namespace {
 
-// Member names as the archive reader meets them.
-class MemberNames final : public unpack::ExtractObserver {
+// The members the archive reader decodes, as it meets them.
+class Decoded final : public unpack::ExtractObserver {
  public:
-  void MemberStart(const unpack::LocalHeader& header) override { names.push_back(header.name); }
+  void MemberStart(const unpack::LocalHeader& header) override {
+    members.emplace_back(header.name, static_cast<std::uint32_t>(std::max(header.uncompressedSize, 0)));
+  }
   void ProgressBlock() override {}
   void MemberDone(const unpack::LocalHeader& /*header*/) override {}
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::uint32_t>> members;
 };
 
 }  // namespace
 
-const Archive& Archives::Named(const std::string& dosName) {
-  const auto known = archives_.find(dosName);
+const Archive& Archives::Named(const std::string& dosName, std::optional<std::size_t> disk) {
+  const auto& found = disks_.Find(dosName, kOpenReaches);
+  const auto on = std::find_if(found.begin(), found.end(),
+                               [&](const DiskFiles::Found& f) { return !disk || f.disk == *disk; });
+  const auto key = std::make_pair(dosName, on == found.end() ? std::size_t{0} : on->disk);
+  const auto known = archives_.find(key);
   if (known != archives_.end()) return known->second;
-  Archive& archive = archives_[dosName];
-  const auto found = disks_.Find(dosName);
-  if (found.empty()) return archive;
-  archive.where = found.front();
+  Archive& archive = archives_[key];
+  if (on == found.end()) return archive;
+  archive.where = *on;
   archive.key = disks_.Name(archive.where->disk) + ":";
   for (const auto& part : archive.where->path) archive.key += (archive.key.back() == ':' ? "" : "\\") + part;
   std::vector<std::uint8_t> bytes;
-  if (const auto status = host::ReadDiskFile(disks_.Medium(archive.where->disk), archive.where->path, bytes);
-      !status.ok()) {
+  if (const auto status = disks_.Read(archive.where->disk, archive.where->path, bytes); !status.ok()) {
     archive.unreadable = status;
     return archive;
   }
@@ -50,13 +54,14 @@ const Archive& Archives::Named(const std::string& dosName) {
   unpack::HeapTableMemory memory;
   // Every member is decoded to test it, but for names the reader refuses
   // before it decodes anything: those are the members' own findings.
-  MemberNames decoded;
+  Decoded decoded;
   archive.status =
       unpack::WalkArchive(input, key_, buffers, files, memory, decoded, [&](const std::string& name) {
         archive.members.push_back(name);
         return !unpack::LeavesCurrentDirectory(name);
       });
-  archive.lastDecoded = decoded.names.empty() ? std::string() : decoded.names.back();
+  archive.lastDecoded = decoded.members.empty() ? std::string() : decoded.members.back().first;
+  archive.decoded = std::move(decoded.members);
   for (const auto& name : archive.members) memberNames_.push_back(dos::UpperDos(name));
   return archive;
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check/disk_files.hpp"
@@ -26,6 +27,9 @@ struct Archive {
   std::optional<host::MediumStatus> unreadable;
   unpack::Status status = unpack::Status::kOk;
   std::vector<std::string> members;  // every name up to the end or the damage
+  // The members decoded (all but those the reader refuses by name), with
+  // the size each unpacks to.
+  std::vector<std::pair<std::string, std::uint32_t>> decoded;
   std::string lastDecoded;
 };
 
@@ -34,8 +38,9 @@ class Archives {
   Archives(DiskFiles& disks, const unpack::PakKey& key, FindingList& findings)
       : disks_(disks), key_(key), findings_(findings) {}
 
-  // The archive of that DOS name (".PAK" completed), read on first asking.
-  const Archive& Named(const std::string& dosName);
+  // The archive of that DOS name (".PAK" completed) on the disk given, or
+  // on the first disk that holds it; read on first asking.
+  const Archive& Named(const std::string& dosName, std::optional<std::size_t> disk = std::nullopt);
   // An archive that cannot be read or is damaged, once per archive.
   void CheckReadable(std::size_t line, std::size_t column, const std::string& dosName,
                      const Archive& archive);
@@ -49,7 +54,7 @@ class Archives {
   DiskFiles& disks_;
   const unpack::PakKey& key_;
   FindingList& findings_;
-  std::map<std::string, Archive> archives_;
+  std::map<std::pair<std::string, std::size_t>, Archive> archives_;
   std::set<std::string> damageReported_;
   std::vector<std::string> memberNames_;
 };

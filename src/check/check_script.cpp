@@ -18,6 +18,14 @@ std::vector<Finding> CheckScript(std::string_view bytes, const CheckOptions& opt
   checked.bytes = ReadableText(bytes, findings);
   checked.script = script::ParseScript(checked.bytes);
 
+  for (const auto& [disk, earlier] : disks.Repeats()) {
+    findings.Error(0, 0,
+                   "disk " + std::to_string(disk + 1) + " (" + disks.Name(disk) + ") is disk " +
+                       std::to_string(earlier + 1) + " again: when a line asks for disk " +
+                       std::to_string(disk + 1) + ", the installer gets disk " + std::to_string(earlier + 1) +
+                       " and waits for the files of the disk meant; give each disk once, in the order of its "
+                       "number");
+  }
   CheckHeap(checked, findings);
   CheckFileText(checked, findings);
   SectionChecks sections(checked, findings);

@@ -149,6 +149,14 @@ std::vector<Case> Cases() {
        "A 1000\nG1 500\n",
        "A 2000000000\nG1 2000000000\n",
        {{W, 28, 1, "4000000000 bytes"}}},
+      {"DiskSpaceBelowWhatIsWritten",
+       "A 1000\n",
+       "A 10\n",
+       {{W, 28, 1,
+         "\"DFREE:\" asks for 10 bytes with the choices G0, but the DISK: lines write 18 bytes of files "
+         "then: the "
+         "path dialog lets a target drive pass that has more than 10 bytes free"}}},
+      {"DiskSpaceForWhatIsWritten", "A 1000\n", "A 18\n", {}},
       {"MemorySumBeyond32Bits",
        "A 400\n",
        "A 3000000\n",
@@ -182,21 +190,29 @@ std::vector<Case> Cases() {
        {{W, 40, 7, "not a number to the installer"},
         {E, 40, 7, "to body line 1 (line 36) is taken again and again with the choices G1"}}},
       {"JumpThatNeverHoldsIsHarmless", "%G G1 6\n", "%G K1 0\n", {{W, 40, 4, "holds for no choice"}}},
-      {"CopiedFileMissing", "A.TXT\n", "B.TXT\n", {{E, 38, 8, "no file matching \"B.TXT\""}}},
-      {"CopyPatternMatchesNothing", "A.TXT\n", "*.SND\n", {{E, 38, 8, "\"*.SND\" is on any disk"}}},
+      {"CopiedFileMissing",
+       "A.TXT\n",
+       "B.TXT\n",
+       {{E, 38, 8,
+         "no file matching \"B.TXT\" is on the disk given; the installer asks for disk \"1\" for ever"}}},
+      {"CopyPatternMatchesNothing", "A.TXT\n", "*.SND\n", {{E, 38, 8, "\"*.SND\" is on the disk given"}}},
       {"CopyPatternMatches", "A.TXT\n", "*.TXT\n", {}},
       {"ArchiveMissing",
        "DATEN\n",
        "MUSIK\n",
-       {{E, 39, 8, "\"MUSIK.PAK\" is not on any disk"}, {W, 41, 6, "\"PROG.EXE\" is on no disk folder"}}},
+       {{E, 39, 8, "\"MUSIK.PAK\" is not on the disk given"},
+        {W, 41, 6, "\"PROG.EXE\" is on none of the disks given"}}},
       {"ArchiveNameWithDotGetsNoPak", "DATEN\n", "daten.pak\n", {}},
       {"SkippedCharacterEatsTheName",
        "%P A 1 DATEN\n",
        "%P A 1DATEN\n",
        {{W, 39, 7, "the name is \"ATEN\""},
-        {E, 39, 8, "\"ATEN.PAK\" is not on any disk"},
-        {W, 41, 6, "\"PROG.EXE\" is on no disk folder"}}},
-      {"ProgramNowhere", "PROG.EXE /X", "NOPE.EXE /X", {{W, 41, 6, "\"NOPE.EXE\" is on no disk folder"}}},
+        {E, 39, 8, "\"ATEN.PAK\" is not on the disk given"},
+        {W, 41, 6, "\"PROG.EXE\" is on none of the disks given"}}},
+      {"ProgramNowhere",
+       "PROG.EXE /X",
+       "NOPE.EXE /X",
+       {{W, 41, 6, "\"NOPE.EXE\" is on none of the disks given"}}},
       {"ProgramThroughTheShell", "PROG.EXE /X", "@NOPE.EXE /X", {}},
       // BATCH: and END:.
       {"BlankAfterCaretM", "@ECHO OFF^M\n", "@ECHO OFF^M \n", {{W, 44, 10, "blank after the final"}}},
@@ -524,7 +540,10 @@ TEST_F(CheckScriptTest, TooManyChoicesTakeEachConditionBothWays) {
 TEST_F(CheckScriptTest, FilesLieOnTheDiskTheLineAsksFor) {
   fs::create_directories(dir_ / "disk2");
   Write(dir_ / "disk2" / "B.TXT", ToBytes("b"));
+  fs::create_directories(dir_ / "disk3");
+  Write(dir_ / "disk3" / "C.TXT", ToBytes("c"));
   options_.disks.push_back(dir_ / "disk2");
+  options_.disks.push_back(dir_ / "disk3");
   struct DiskCase {
     std::string lines;                 // in place of line 38
     std::size_t line = 0, column = 0;  // of the one finding; 0 for none
@@ -537,7 +556,18 @@ TEST_F(CheckScriptTest, FilesLieOnTheDiskTheLineAsksFor) {
       {"%C A 2 B.TXT\n%C A 1 A.TXT\n", 0, 0, ""},
       {"%C A 2 B.TXT\n%C A 2 A.TXT\n", 39, 8, "\"A.TXT\" is on disk 1"},
       // Found on the disk in the drive, whatever number the line names.
-      {"%C A 2 A.TXT\n", 0, 0, ""},
+      {"%C A 2 A.TXT\n", 38, 8,
+       "\"A.TXT\" is on disk 1 (" + (dir_ / "disk1").string() +
+           "), which is in the drive, and not on disk 2 (" + (dir_ / "disk2").string() +
+           "), which the line names: the installer copies it from disk 1 without asking"},
+      // The installer asks for disk 3 only when disk 2 holds nothing of the
+      // name: it copies disk 2's files again and leaves disk 3's out.
+      {"%C A 2 B.TXT\n%C A 3 *.TXT\n", 39, 8,
+       "\"*.TXT\" copies from disk 2 (" + (dir_ / "disk2").string() + "), which is in the drive; disk 3 (" +
+           (dir_ / "disk3").string() +
+           "), which the line names, is never asked for, and what it holds of \"*.TXT\" is left out: the "
+           "installer asks for a disk only when nothing is found, as DOS did; copy first a file only disk 3 "
+           "holds (%C A 3 C.TXT)"},
   };
   for (const DiskCase& c : cases) {
     SCOPED_TRACE(c.lines);
@@ -550,6 +580,56 @@ TEST_F(CheckScriptTest, FilesLieOnTheDiskTheLineAsksFor) {
     EXPECT_EQ(findings[0].column, c.column);
     EXPECT_NE(findings[0].text.find(c.text), std::string::npos) << findings[0].text;
   }
+}
+
+// The installer's drive set as given: a disk given twice is in the drive
+// when the disk after it is asked for.
+TEST_F(CheckScriptTest, ADiskGivenTwiceStandsForTheDiskAfterIt) {
+  fs::create_directories(dir_ / "disk2");
+  Write(dir_ / "disk2" / "B.TXT", ToBytes("b"));
+  options_.disks = {dir_ / "disk1", dir_ / "disk1", dir_ / "disk2"};
+  std::string text = kBase;
+  text.replace(text.find("%C A 1 A.TXT\n"), 13, "%C A 2 B.TXT\n");
+  const auto findings = CheckScript(DosText(text), options_);
+  ASSERT_EQ(findings.size(), 2u) << Describe(findings);
+  EXPECT_EQ(FormatFinding("INSTALL.CFG", findings[0]),
+            "INSTALL.CFG: error: disk 2 (" + (dir_ / "disk1").string() +
+                ") is disk 1 again: when a line asks for disk 2, the installer gets disk 1 and waits for the "
+                "files of the disk meant; give each disk once, in the order of its number");
+  EXPECT_EQ(findings[1].line, 38u);
+  EXPECT_NE(
+      findings[1].text.find("\"B.TXT\" is on disk 3 (" + (dir_ / "disk2").string() + "), not on disk 2"),
+      std::string::npos)
+      << findings[1].text;
+}
+
+// On an image the installer finds files as DOS does: a C line never sees a
+// hidden or system file, while a P line opens its archive whatever its
+// attributes.
+TEST_F(CheckScriptTest, HiddenAndSystemFilesOnAnImage) {
+  fat::testing::MtoolsImage image(dir_ / "disk1.img", 1440, {});
+  image.Put("A.TXT", ToBytes("text"));
+  image.Put("DATEN.PAK", unpack::testing::Scrambled(unpack::testing::BuildZip(
+                             {unpack::testing::Stored("PROG.EXE", ToBytes("MZ program"))})));
+  const auto attrib = [&](const char* flags, const char* name) {
+    const auto r =
+        fat::testing::RunTool("mattrib", {"-i", image.path().string(), flags, std::string("::") + name});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+  };
+  attrib("+h", "A.TXT");
+  attrib("+s", "DATEN.PAK");
+  options_.disks = {image.path()};
+  const auto findings = CheckScript(DosText(kBase), options_);
+  ASSERT_EQ(findings.size(), 1u) << Describe(findings);
+  EXPECT_EQ(findings[0].line, 38u);
+  EXPECT_EQ(findings[0].column, 8u);
+  EXPECT_NE(
+      findings[0].text.find("only a hidden or system file matches \"A.TXT\" (\"A.TXT\" on disk 1 (" +
+                            image.path().string() +
+                            ")): the installer finds files as DOS does, without those, and asks for disk "
+                            "\"1\" for ever"),
+      std::string::npos)
+      << findings[0].text;
 }
 
 TEST_F(CheckScriptTest, WithoutDisksNamesAreNotLookedUp) {

@@ -8,7 +8,10 @@
 #include "dos/cp437.hpp"
 #include "dos/names.hpp"
 #include "dos/upper_case.hpp"
+#include "host/drive_set.hpp"
 #include "script/disk_line.hpp"
+#include "script/requirements.hpp"
+#include "unpack/name_match.hpp"
 
 namespace fi::check {
 
@@ -25,29 +28,79 @@ constexpr std::size_t kMaxWalks = 4096;
 
 }  // namespace
 
+std::string DiskWalker::DiskText(std::size_t disk) const {
+  return "disk " + std::to_string(disk + 1) + " (" + disks_.Name(disk) + ")";
+}
+
 // The disk a C or P line finds its file on. The installer looks in the
-// source drive first, and while the file is not there asks for the disk
-// the line names, the disk of that number in the order given. A file on
-// another disk is found only if that disk happens to be in the drive.
-void DiskWalker::FollowDisk(std::size_t k, std::size_t column, const script::DiskLine& line,
-                            const std::string& name, WalkState& state) {
-  if (!state.disk) return;
+// source drive first, and only while the file is not there asks for the
+// disk the line names (the host puts disk n of the set in). So a line is
+// served by whatever disk is in the drive when that one holds the name.
+std::optional<std::size_t> DiskWalker::FollowDisk(std::size_t k, std::size_t column,
+                                                  const script::DiskLine& line, const std::string& name,
+                                                  std::uint8_t attributes, WalkState& state) {
+  if (!state.disk) return std::nullopt;
   std::set<std::size_t> holding;
-  for (const DiskFiles::Found& f : disks_.Find(name)) holding.insert(f.disk);
-  if (holding.empty() || holding.count(*state.disk) != 0) return;
-  const char digit = line.diskNumber;
-  if (digit < '1' || digit > '9' || static_cast<std::size_t>(digit - '0') > disks_.size()) {
+  for (const DiskFiles::Found& f : disks_.Find(name, attributes)) holding.insert(f.disk);
+  const auto asked = host::DiskOfCharacter(line.diskNumber, disks_.size());
+  const std::size_t in = *state.disk;
+  if (holding.count(in) != 0) {
+    if (asked && !disks_.Same(*asked, in))
+      Misserved(k, column, line, name, attributes, in, *asked, holding.count(*asked) != 0);
+    return in;
+  }
+  // Said once for the line. The installer asks for the disk until the user
+  // puts in one that holds it: which, the walk cannot know.
+  if (holding.empty()) {
+    state.disk.reset();
+    return std::nullopt;
+  }
+  if (!asked) {
     state.disk.reset();  // whichever disk the user puts in
+    return std::nullopt;
+  }
+  state.disk = *asked;
+  if (holding.count(*asked) != 0) return asked;
+  findings_.Error(FileLine(k), column,
+                  Quote(name) + " is on " + DiskText(*holding.begin()) + ", not on " + DiskText(*asked) +
+                      ", which the line asks for; the installer asks for disk " + std::to_string(*asked + 1) +
+                      " for ever: give the line the number of the disk that holds it");
+  state.disk.reset();
+  return std::nullopt;
+}
+
+// A line for disk n that the disk in the drive serves instead.
+void DiskWalker::Misserved(std::size_t k, std::size_t column, const script::DiskLine& line,
+                           const std::string& name, std::uint8_t attributes, std::size_t in,
+                           std::size_t asked, bool askedHolds) {
+  const std::string takes = line.letter == 'P' ? "unpacks" : "copies";
+  if (!askedHolds) {
+    findings_.Warning(FileLine(k), column,
+                      Quote(name) + " is on " + DiskText(in) + ", which is in the drive, and not on " +
+                          DiskText(asked) + ", which the line names: the installer " + takes +
+                          " it from disk " + std::to_string(in + 1) + " without asking; write " +
+                          std::to_string(in + 1) + " as the line's disk number");
     return;
   }
-  state.disk = static_cast<std::size_t>(digit - '1');
-  if (holding.count(*state.disk) != 0) return;
-  const std::size_t on = *holding.begin();
+  // A name only the disk asked for holds, for a line that makes the
+  // installer ask for it.
+  std::string first;
+  for (const DiskFiles::Found& f : disks_.FindOn(asked, "*.*")) {
+    const std::string only = FolderText(f.path);
+    if (disks_.FindOn(in, only, attributes).empty()) {
+      first = only;
+      break;
+    }
+  }
+  const std::string disk = std::to_string(asked + 1);
   findings_.Error(FileLine(k), column,
-                  Quote(name) + " is on disk " + std::to_string(on + 1) + " (" + disks_.Name(on) +
-                      "), not on disk " + std::string(1, digit) + " (" + disks_.Name(*state.disk) +
-                      "), which the line asks for; the installer asks for disk " + std::string(1, digit) +
-                      " for ever");
+                  Quote(name) + " " + takes + " from " + DiskText(in) + ", which is in the drive; " +
+                      DiskText(asked) + ", which the line names, is never asked for, and what it holds of " +
+                      Quote(name) +
+                      " is left out: the installer asks for a disk only when nothing is found, as DOS did; " +
+                      (first.empty() ? "give disk " + disk + " a file the disk before lacks and copy it first"
+                                     : "copy first a file only disk " + disk + " holds (%C A " + disk + " " +
+                                           cp437::ToUtf8(first) + ")"));
 }
 
 // What a carried-out command does to the folders, and what the P lines
@@ -105,18 +158,28 @@ void DiskWalker::Follow(std::size_t k, const script::DiskLine& line, WalkState& 
     case 'E':
       state.known = false;
       break;
-    case 'C':
+    case 'C': {
       if (line.name.empty() || disks_.empty()) break;
-      FollowDisk(k, argumentColumn + 2, line, line.name, state);
+      const auto from = FollowDisk(k, argumentColumn + 2, line, line.name, host::kFindFilesMask, state);
+      if (!from) break;
+      for (const DiskFiles::Found& f : disks_.FindOn(*from, line.name)) Write(state, f.path.back(), f.size);
       break;
+    }
     case 'P': {
       if (line.name.empty() || disks_.empty()) break;
       const std::string name = script::CompleteArchiveName(line.name);
-      FollowDisk(k, argumentColumn + 2, line, name, state);
-      const Archive& archive = archives_.Named(name);
-      if (archive.where) archives_.CheckMembers(FileLine(k), argumentColumn + 2, name, archive, state);
+      const auto from = FollowDisk(k, argumentColumn + 2, line, name, kOpenReaches, state);
+      const Archive& archive = archives_.Named(name, from);
+      if (!archive.where) break;
+      archives_.CheckMembers(FileLine(k), argumentColumn + 2, name, archive, state);
+      for (const auto& [member, size] : archive.decoded) {
+        if (unpack::NameMatchesPattern("*.*", member, 'C', "\\")) Write(state, member, size);
+      }
       break;
     }
+    case 'D':
+      Delete(state, line.argument);
+      break;
     default:
       break;
   }
@@ -125,12 +188,16 @@ void DiskWalker::Follow(std::size_t k, const script::DiskLine& line, WalkState& 
 // The installer's own steps, once for each choice that can make a
 // difference; the folders are followed along.
 void DiskWalker::WalkExactly(DiskWalk& walk, std::size_t label, std::optional<std::size_t> terminator,
-                             const std::vector<std::string_view>& conditions) {
-  choices_.ForEach(conditions, [&](const script::Selection& selection) {
+                             const std::vector<std::string_view>& conditions,
+                             const std::vector<std::string_view>& spaceConditions) {
+  std::vector<std::string_view> walked = conditions;
+  walked.insert(walked.end(), spaceConditions.begin(), spaceConditions.end());
+  choices_.ForEach(walked, [&](const script::Selection& selection) {
     WalkState state;
     for (std::size_t at = label + 1;;) {
       using Kind = script::DiskStep::Kind;
       const script::DiskStep step = script::StepDiskSection(checked_.Lines(), label, at, selection);
+      if (step.kind == Kind::kEnd && !spaceConditions.empty()) Weigh(selection, state, walked);
       if (step.kind == Kind::kEnd || step.kind == Kind::kNoLine) break;
       walk.reached[at] = true;
       if (step.kind == Kind::kMalformed) break;
@@ -148,6 +215,20 @@ void DiskWalker::WalkExactly(DiskWalk& walk, std::size_t label, std::optional<st
     }
     return false;
   });
+}
+
+// What one walk to the end wrote, against what DFREE: asks for with its
+// choices; the worst shortfall is kept.
+void DiskWalker::Weigh(const script::Selection& selection, const WalkState& state,
+                       const std::vector<std::string_view>& conditions) {
+  const auto required = script::SumRequirements(checked_.script, "DFREE:", selection);
+  if (required.status != script::SumStatus::kOk) return;
+  std::uint64_t bytes = 0;
+  for (const auto& [place, size] : state.written) bytes += size;
+  const auto written = static_cast<std::int64_t>(bytes);
+  if (written <= required.total) return;
+  if (!shortest_ || written - required.total > shortest_->written - shortest_->required)
+    shortest_ = Shortfall{Choices::Text(selection, conditions), written, required.total};
 }
 
 // Too many choices to try each: every condition is taken both ways where
@@ -232,10 +313,38 @@ void DiskWalker::Check() {
                 std::vector<bool>(checked_.Lines().size(), false),
                 {},
                 {}};
-  if (choices_.Count(conditions, kMaxWalks) <= kMaxWalks) {
-    WalkExactly(walk, *at, end, conditions);
+  // The bytes the lines write are weighed against DFREE: where each walk
+  // is also one choice for the conditions there.
+  std::vector<std::string> space;
+  if (const auto dfree = script::FindSection(checked_.script, "DFREE:");
+      dfree && !disks_.empty() &&
+      script::SumRequirements(checked_.script, "DFREE:", script::Selection{}).status ==
+          script::SumStatus::kOk) {
+    const std::size_t last = checked_.TerminatorFrom(*dfree + 1).value_or(checked_.Lines().size());
+    for (std::size_t k = *dfree + 1; k < last; ++k)
+      space.push_back(script::ParseRequirementLine(checked_.Lines()[k]).condition);
+  }
+  std::vector<std::string_view> spaceConditions(space.begin(), space.end());
+  std::vector<std::string_view> both = conditions;
+  both.insert(both.end(), spaceConditions.begin(), spaceConditions.end());
+  if (spaceConditions.empty() || choices_.Count(both, kMaxWalks) > kMaxWalks) spaceConditions.clear();
+  if (!spaceConditions.empty() || choices_.Count(conditions, kMaxWalks) <= kMaxWalks) {
+    WalkExactly(walk, *at, end, conditions, spaceConditions);
   } else {
     WalkBothWays(walk, *at, end);
+  }
+  if (shortest_) {
+    const auto dfree = script::FindSection(checked_.script, "DFREE:");
+    findings_.Warning(
+        FileLine(*dfree), 1,
+        "\"DFREE:\" asks for " + std::to_string(shortest_->required) + " bytes" +
+            (shortest_->choices.empty() ? std::string() : " with the choices " + shortest_->choices) +
+            ", but the DISK: lines write " + std::to_string(shortest_->written) +
+            " bytes of files then: the path dialog lets a target drive pass that has more than " +
+            std::to_string(shortest_->required) +
+            " bytes free, and there the disk fills in the middle of the installation; ask for at "
+            "least " +
+            std::to_string(shortest_->written));
   }
 
   std::vector<std::pair<std::size_t, std::string>> programs;
@@ -304,12 +413,25 @@ void DiskWalker::Check() {
         const std::string name = line.letter == 'P' ? script::CompleteArchiveName(line.name) : line.name;
         const bool found =
             line.letter == 'P' ? archives_.Named(name).where.has_value() : !disks_.Find(name).empty();
-        if (!found) {
+        const std::string forEver =
+            "the installer asks for disk " + Quote(std::string(1, line.diskNumber)) + " for ever";
+        const auto& hidden = disks_.Find(name, kOpenReaches);
+        if (!found && line.letter == 'C' && !hidden.empty()) {
           findings_.Error(FileLine(k), argumentColumn + 2,
-                          std::string(line.letter == 'C' ? "no file matching " : "the archive ") +
-                              Quote(name) + (line.letter == 'C' ? " is" : " is not") +
-                              " on any disk folder; the installer asks for disk " +
-                              Quote(std::string(1, line.diskNumber)) + " for ever");
+                          "only a hidden or system file matches " + Quote(name) + " (" +
+                              Quote(FolderText(hidden.front().path)) + " on " +
+                              DiskText(hidden.front().disk) +
+                              "): the installer finds files as DOS does, without those, and asks for disk " +
+                              Quote(std::string(1, line.diskNumber)) + " for ever" +
+                              "; clear the file's hidden and system attributes (mattrib -h -s)");
+        } else if (!found) {
+          findings_.Error(
+              FileLine(k), argumentColumn + 2,
+              std::string(line.letter == 'C' ? "no file matching " : "the archive ") + Quote(name) +
+                  (line.letter == 'C' ? " is" : " is not") +
+                  (disks_.size() == 1 ? std::string(" on the disk given")
+                                      : " on any of the " + std::to_string(disks_.size()) + " disks given") +
+                  "; " + forEver + ": put it on the disk the line names, or give the disk that holds it");
         } else if (line.letter == 'P') {
           archives_.CheckReadable(FileLine(k), argumentColumn + 2, name, archives_.Named(name));
         }
@@ -333,8 +455,8 @@ void DiskWalker::Check() {
     const script::DiskLine& line = parsed[k - *at - 1];
     findings_.Warning(FileLine(k), kDiskConditionColumn + line.condition.size() + 1,
                       "the program " + Quote(program) +
-                          " is on no disk folder and in no archive of the section; a program that cannot be "
-                          "started is passed over without a word");
+                          " is on none of the disks given and in no archive of the section; a program that "
+                          "cannot be started is passed over without a word");
   }
 }
 

@@ -5,6 +5,7 @@
 // disk in the source drive at each line, and what the C, P and E lines find
 // on the disks.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -40,11 +41,28 @@ class DiskWalker {
     std::set<std::size_t> pastTerminator;        // G lines
   };
 
-  void FollowDisk(std::size_t k, std::size_t column, const script::DiskLine& line, const std::string& name,
-                  WalkState& state);
+  // The bytes of files a walk writes, more than DFREE: asks for with its
+  // choices.
+  struct Shortfall {
+    std::string choices;
+    std::int64_t written = 0;
+    std::int64_t required = 0;
+  };
+
+  [[nodiscard]] std::string DiskText(std::size_t disk) const;
+  // The disk the line takes its file from, when the walk knows it.
+  std::optional<std::size_t> FollowDisk(std::size_t k, std::size_t column, const script::DiskLine& line,
+                                        const std::string& name, std::uint8_t attributes, WalkState& state);
+  void Misserved(std::size_t k, std::size_t column, const script::DiskLine& line, const std::string& name,
+                 std::uint8_t attributes, std::size_t in, std::size_t asked, bool askedHolds);
   void Follow(std::size_t k, const script::DiskLine& line, WalkState& state);
+  // Each walk goes over the choices of `conditions` (the DISK: lines') and
+  // of `spaceConditions` (DFREE:'s, empty when not weighed).
   void WalkExactly(DiskWalk& walk, std::size_t label, std::optional<std::size_t> terminator,
-                   const std::vector<std::string_view>& conditions);
+                   const std::vector<std::string_view>& conditions,
+                   const std::vector<std::string_view>& spaceConditions);
+  void Weigh(const script::Selection& selection, const WalkState& state,
+             const std::vector<std::string_view>& conditions);
   void WalkBothWays(DiskWalk& walk, std::size_t label, std::optional<std::size_t> terminator);
   void CheckJump(std::size_t k, std::size_t label, std::size_t bodyLines, const script::DiskLine& line,
                  const DiskWalk& walk);
@@ -54,6 +72,7 @@ class DiskWalker {
   const Choices& choices_;
   DiskFiles& disks_;
   Archives& archives_;
+  std::optional<Shortfall> shortest_;
 };
 
 }  // namespace fi::check

@@ -60,6 +60,9 @@ enum Attribute : std::uint8_t {
   kAttrDirectory = 0x10,
   kAttrArchive = 0x20,
 };
+// The mask CopyFiles and DeleteFiles search with (21h): normal, read-only
+// and archive files, never hidden or system ones.
+inline constexpr std::uint8_t kFindFilesMask = kAttrReadOnly | kAttrArchive;
 
 enum class OpenMode : std::uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
 enum class SeekOrigin : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };

@@ -128,6 +128,8 @@ class HostDos : public Dos {
   FolderMedium* FolderInDrive(std::uint8_t drive);
   // Which medium of the drive's set is in the drive (0 = the first).
   [[nodiscard]] std::size_t InsertedMedium(std::uint8_t drive) const { return drives_[drive].inserted(); }
+  // The drive's set of disks, to look at.
+  [[nodiscard]] const DriveSet& Set(std::uint8_t drive) const { return drives_[drive]; }
 
  private:
   // A DOS path taken to its disk: the drive, the medium in it, the

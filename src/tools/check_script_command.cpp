@@ -142,14 +142,10 @@ int CheckScriptCommand(const PakOptions& pak, PakIo io) {
   std::string why;
   const auto bytes = ReadInstallCfg(*opened.medium, why);
   if (!bytes) return err << "floppy-pak: " << home << ": " << why << "\n", kPakFailed;
+  // The set as the installer's --drive options would give it, a disk given
+  // twice included: the checker says what that does.
   options.disks.emplace_back(home);
-  for (const std::string& disk : pak.disks) {
-    const bool again = std::any_of(options.disks.begin(), options.disks.end(), [&](const fs::path& known) {
-      std::error_code same;
-      return fs::equivalent(known, disk, same);
-    });
-    if (!again) options.disks.emplace_back(disk);
-  }
+  options.disks.insert(options.disks.end(), pak.disks.begin(), pak.disks.end());
 
   // The path as given, so that an editor finds the file from where the
   // command ran: in a folder under the host's spelling of its name, in an

@@ -69,9 +69,7 @@ TEST_F(CheckScriptTest, ImagesAreDisksAsFoldersAre) {
   options_.disks = {image.path()};
   EXPECT_TRUE(CheckScript(script, options_).empty()) << Describe(CheckScript(script, options_));
   std::ostringstream out, err;
-  EXPECT_EQ(
-      RunFloppyPak({"check-script", image.path().string(), "--disk", image.path().string()}, out, err, false),
-      0)
+  EXPECT_EQ(RunFloppyPak({"check-script", image.path().string()}, out, err, false), 0)
       << out.str() << err.str();
   // In an image the file is named after it.
   EXPECT_EQ(out.str(), image.path().string() + ":INSTALL.CFG: 0 errors, 0 warnings\n");
@@ -134,12 +132,17 @@ TEST_F(CheckScriptTest, CommandReportsAndExits) {
   EXPECT_EQ(run({"check-script", given}, out), 1) << out;
   EXPECT_NE(out.find(given + "install.cfg:38:8: error: no file matching \"B.TXT\""), std::string::npos)
       << out;
-  // A further disk holds it; naming the first one again changes nothing.
+  // A further disk holds it; the first disk given again is disk 2 of the
+  // set, as the installer's drive would hold it.
   fs::create_directories(dir_ / "disk2");
   Write(dir_ / "disk2" / "B.TXT", ToBytes("b"));
-  EXPECT_EQ(run({"check-script", given, "--disk", given, "--disk", (dir_ / "disk2").string()}, out), 2)
-      << out;
+  EXPECT_EQ(run({"check-script", given, "--disk", (dir_ / "disk2").string()}, out), 2) << out;
   EXPECT_EQ(out.find("B.TXT"), std::string::npos) << out;
+  EXPECT_EQ(run({"check-script", given, "--disk", given, "--disk", (dir_ / "disk2").string()}, out), 1)
+      << out;
+  EXPECT_NE(out.find(given + "install.cfg: error: disk 2 (" + given + ") is disk 1 again"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\"B.TXT\" is on disk 3"), std::string::npos) << out;
 
   EXPECT_EQ(run({"check-script", (dir_ / "disk2").string()}, out), 1);  // no INSTALL.CFG there
   EXPECT_NE(out.find("no INSTALL.CFG"), std::string::npos) << out;
