@@ -14,6 +14,7 @@
 #include "check/check_script.hpp"
 #include "check/script_encoding.hpp"
 #include "dos/test_support.hpp"
+#include "fat/test_support.hpp"
 #include "unpack/test_support.hpp"
 
 namespace fi::check {
@@ -94,26 +95,51 @@ constexpr const char* kRequiredLabels[] = {
 class ReferenceExamples : public ::testing::Test {
  protected:
   void SetUp() override {
-    disk_ = dos::testing::MakeTempFolder("reference_examples");
-    // The disk the reference describes for its examples.
-    Write("SPIEL.EXE", ToBytes("MZ Spiel"));
-    Write("LIESMICH.TXT", ToBytes("Lies mich"));
-    Write("DATEN.PAK", unpack::testing::Scrambled(unpack::testing::BuildZip(
-                           {Stored("SPIEL.DAT", ToBytes("Daten")), Stored("INTRO.PIC", ToBytes("Bild"))})));
-    Write("BILDER.PAK", unpack::testing::Scrambled(
-                            unpack::testing::BuildZip({Stored("BILDER/TITEL.PIC", ToBytes("Titel"))})));
-    Write("ALT.PAK",
+    root_ = dos::testing::MakeTempFolder("reference_examples");
+    // The disks the reference describes for its examples, named as it
+    // names them: the checks run in their folder.
+    fs::create_directories(root_ / "disk1");
+    Write("disk1/SPIEL.EXE", ToBytes("MZ Spiel"));
+    Write("disk1/LIESMICH.TXT", ToBytes("Lies mich"));
+    Write("disk1/DATEN.PAK",
+          unpack::testing::Scrambled(unpack::testing::BuildZip(
+              {Stored("SPIEL.DAT", ToBytes("Daten")), Stored("INTRO.PIC", ToBytes("Bild"))})));
+    Write("disk1/BILDER.PAK", unpack::testing::Scrambled(
+                                  unpack::testing::BuildZip({Stored("BILDER/TITEL.PIC", ToBytes("Titel"))})));
+    Write("disk1/ALT.PAK",
           unpack::testing::Scrambled(unpack::testing::BuildZip({Stored("GRAFIK\\ALT.PIC", ToBytes("Alt"))})));
+    fs::create_directories(root_ / "disk2");
+    Write("disk2/MUSIK.DAT", ToBytes("Musik"));
+    fat::testing::MtoolsImage image(root_ / "disk3.img", 720, {});
+    image.Put("STIMMEN.DAT", ToBytes("Stimmen"));
+    image.Put("VERSTECK.DAT", ToBytes("Versteckt"));
+    const auto hidden =
+        fat::testing::RunTool("mattrib", {"-i", image.path().string(), "+h", "::VERSTECK.DAT"});
+    ASSERT_EQ(hidden.exitCode, 0) << hidden.out;
+    before_ = fs::current_path();
+    fs::current_path(root_);
   }
-  void TearDown() override { fs::remove_all(disk_); }
+  void TearDown() override {
+    fs::current_path(before_);
+    fs::remove_all(root_);
+  }
 
   void Write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(disk_ / name, std::ios::binary)
+    std::ofstream(root_ / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  fs::path disk_;
+  fs::path root_;
+  fs::path before_;
 };
+
+// The value of an example's attribute "NAME=VALUE", or nothing.
+std::optional<std::string> Attribute(const Example& example, const std::string& name) {
+  for (const std::string& a : example.attributes) {
+    if (a.starts_with(name + "=")) return a.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
 
 TEST_F(ReferenceExamples, EachSaysWhatCheckScriptFinds) {
   const fs::path doc = fs::path(FI_SOURCE_DIR) / "docs" / "install-cfg.md";
@@ -128,11 +154,29 @@ TEST_F(ReferenceExamples, EachSaysWhatCheckScriptFinds) {
   const std::string& smallest = examples.front().script;
   for (const char* label : kRequiredLabels) ASSERT_TRUE(HasLine(smallest, label)) << label;
 
-  CheckOptions options;
-  options.disks = {disk_};
   for (const Example& example : examples) {
     SCOPED_TRACE("docs/install-cfg.md:" + std::to_string(example.line));
+    // "disks=1,1,2": the set as given to check-script, by the numbers of
+    // the disks above.
+    CheckOptions options;
+    const std::vector<fs::path> disks = {"disk1", "disk2", "disk3.img"};
+    if (const auto given = Attribute(example, "disks")) {
+      for (const char c : *given)
+        if (c >= '1' && c <= '3') options.disks.push_back(disks[static_cast<std::size_t>(c - '1')]);
+    } else {
+      options.disks = disks;
+    }
     std::string script = example.script;
+    // "notes=600x100": that many lines of that length after the header,
+    // which the page leaves out.
+    if (const auto notes = Attribute(example, "notes")) {
+      const std::size_t count = std::stoul(*notes);
+      const std::size_t length = std::stoul(notes->substr(notes->find('x') + 1));
+      std::string lines;
+      for (std::size_t n = 0; n < count; ++n) lines += std::string(length, 'n') + "\n";
+      const std::size_t header = script.find('\n', script.find('\n') + 1) + 1;
+      script.insert(header, lines);
+    }
     if (example.attributes.count("whole") == 0) {
       for (const char* label : kRequiredLabels) {
         // "without=DISK:" shows what a missing or misspelt section does.

@@ -151,6 +151,11 @@ TEST_F(CheckScriptTest, CommandReportsAndExits) {
   EXPECT_EQ(run({"check-script", "--strict", "--help"}, out), 0);
   EXPECT_NE(out.find("--strict"), std::string::npos) << out;
   EXPECT_NE(out.find("warnings are errors"), std::string::npos) << out;
+  EXPECT_NE(out.find("    2  check-script: warnings only"), std::string::npos) << out;
+  // Each command's help names the exit codes it can end with.
+  EXPECT_EQ(run({"create", "--help"}, out), 0);
+  EXPECT_NE(out.find("    1  a damaged archive or a failed operation\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("check-script"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -164,18 +164,23 @@ const Row kRows[] = {
 struct ExitCodeText {
   PakExit code;
   const char* meaning;
+  std::uint32_t commands;  // those it is given by
 };
 
+constexpr std::uint32_t kAllCommands = ~std::uint32_t{0};
 constexpr ExitCodeText kExitCodes[] = {
-    {kPakOk, "success"},
-    {kPakFailed, "a damaged archive or a failed operation; check-script: errors"},
-    {kPakWarnings, "check-script: warnings only (with --strict they are errors: 1)"},
-    {kPakUsage, "bad command line"},
+    {kPakOk, "success", kAllCommands},
+    {kPakFailed, "a damaged archive or a failed operation", kAllCommands & ~kCheckScript},
+    {kPakFailed, "check-script: errors, or the script cannot be read", kCheckScript},
+    {kPakWarnings, "check-script: warnings only (with --strict they are errors: 1)", kCheckScript},
+    {kPakUsage, "bad command line", kAllCommands},
 };
 
-std::string ExitCodesText() {
+// The codes the command can end with; all of them for floppy-pak itself.
+std::string ExitCodesText(std::uint32_t command = kAllCommands) {
   std::string text = "Exit codes:\n";
   for (const ExitCodeText& e : kExitCodes) {
+    if ((e.commands & command) == 0) continue;
     const std::string code = std::to_string(e.code);
     text += "  " + std::string(3 - code.size(), ' ') + code + "  " + e.meaning + "\n";
   }
@@ -211,7 +216,7 @@ std::string CommandHelp(std::span<const cli::Option> table, const Command& c) {
                      "\n" + std::string(c.summary) + "\n\nOptions:\n";
   text += cli::OptionHelp(table, c.bit);
   if (c.bit == kCreate) text += "\n" + MethodList();
-  return text + "\n" + ExitCodesText();
+  return text + "\n" + ExitCodesText(c.bit);
 }
 
 int UsageError(std::ostream& err, const std::string& message, const Command* command) {
