@@ -162,18 +162,18 @@ const Row kRows[] = {
 };
 
 struct ExitCodeText {
-  PakExit code;
   const char* meaning;
+  PakExit code;
   std::uint32_t commands;  // those it is given by
 };
 
 constexpr std::uint32_t kAllCommands = ~std::uint32_t{0};
 constexpr ExitCodeText kExitCodes[] = {
-    {kPakOk, "success", kAllCommands},
-    {kPakFailed, "a damaged archive or a failed operation", kAllCommands & ~kCheckScript},
-    {kPakFailed, "check-script: errors, or the script cannot be read", kCheckScript},
-    {kPakWarnings, "check-script: warnings only (with --strict they are errors: 1)", kCheckScript},
-    {kPakUsage, "bad command line", kAllCommands},
+    {"success", kPakOk, kAllCommands},
+    {"a damaged archive or a failed operation", kPakFailed, kAllCommands & ~kCheckScript},
+    {"check-script: errors, or the script cannot be read", kPakFailed, kCheckScript},
+    {"check-script: warnings only (with --strict they are errors: 1)", kPakWarnings, kCheckScript},
+    {"bad command line", kPakUsage, kAllCommands},
 };
 
 // The codes the command can end with; all of them for floppy-pak itself.
