@@ -60,14 +60,42 @@ std::optional<std::string> CanonicalKey(std::string_view key) {
   return std::nullopt;
 }
 
-AnswerText Fail(std::string message) {
-  AnswerText text;
-  text.error = std::move(message);
-  return text;
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The line up to its comment: a "#" at its start or after a blank, unless
+// a backslash stands before it.
+std::string_view WithoutComment(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '\\' || line[i + 1] == '#')) {
+      ++i;
+    } else if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
 }
 
+// "\#" and "\\" as the characters they stand for.
+std::string Unescaped(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == '\\' || value[i + 1] == '#')) ++i;
+    out += value[i];
+  }
+  return out;
+}
+
+// How a line was written: in an answer file, "\#" and "\\" are read and a
+// comment may have been cut off; a --set word is taken as it stands.
+struct Written {
+  bool escaped = false;
+  bool commentCut = false;
+};
+
 // "KEY = VALUE" or "KEY=VALUE" into a line; an error text when it is none.
-std::optional<AnswerLine> SplitLine(std::string_view line, const std::string& origin, std::string& error) {
+std::optional<AnswerLine> SplitLine(std::string_view line, const std::string& origin, Written written,
+                                    std::string& error) {
   const auto equals = line.find('=');
   if (equals == std::string_view::npos) {
     error = origin + ": \"" + std::string(Trim(line)) + "\" is no KEY = VALUE line";
@@ -81,9 +109,11 @@ std::optional<AnswerLine> SplitLine(std::string_view line, const std::string& or
   const std::string_view value = Trim(line.substr(equals + 1));
   if (value.empty()) {
     error = origin + ": " + *CanonicalKey(key) + " has no value";
+    // What looks like a value may have been taken for a comment.
+    if (written.commentCut) error += " (a \"#\" after a blank begins a comment; write \\# for the character)";
     return std::nullopt;
   }
-  return AnswerLine{*CanonicalKey(key), std::string(value), origin};
+  return AnswerLine{*CanonicalKey(key), written.escaped ? Unescaped(value) : std::string(value), origin};
 }
 
 struct Entry {
@@ -239,6 +269,12 @@ class Resolver {
 
 AnswerText ParseAnswerText(std::string_view utf8, const std::string& origin) {
   AnswerText text;
+  // Editors on Windows put one in front of UTF-8; it is no character of the first key.
+  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
+  if (utf8.starts_with("\xFF\xFE") || utf8.starts_with("\xFE\xFF")) {
+    text.errors.push_back(origin + ": the file is UTF-16; save it as UTF-8");
+    return text;
+  }
   std::map<std::string, std::string> seen;  // key -> where
   std::size_t number = 0;
   while (!utf8.empty()) {
@@ -246,26 +282,46 @@ AnswerText ParseAnswerText(std::string_view utf8, const std::string& origin) {
     const std::string_view line = utf8.substr(0, end);
     utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
     ++number;
-    const std::string_view content = Trim(line);
-    if (content.empty() || content.front() == '#') continue;
+    const std::string_view whole = Trim(line);
+    const std::string_view content = Trim(WithoutComment(whole));
+    if (content.empty()) continue;
     const std::string where = origin + ":" + std::to_string(number);
     std::string error;
-    auto answer = SplitLine(content, where, error);
-    if (!answer) return Fail(error);
-    if (const auto [at, fresh] = seen.emplace(answer->key, where); !fresh)
-      return Fail(where + ": " + answer->key + " is answered already at " + at->second);
+    auto answer = SplitLine(content, where, {true, content.size() < whole.size()}, error);
+    if (!answer) {
+      text.errors.push_back(std::move(error));
+      continue;
+    }
+    if (const auto [at, fresh] = seen.emplace(answer->key, where); !fresh) {
+      text.errors.push_back(where + ": " + answer->key + " is answered already at " + at->second);
+      continue;
+    }
     text.lines.push_back(std::move(*answer));
   }
   return text;
 }
 
 AnswerText ParseSetWord(std::string_view word) {
-  std::string error;
-  auto answer = SplitLine(word, "--set", error);
-  if (!answer) return Fail(error);
   AnswerText text;
-  text.lines.push_back(std::move(*answer));
+  std::string error;
+  auto answer = SplitLine(word, "--set", {}, error);
+  if (answer) {
+    text.lines.push_back(std::move(*answer));
+  } else {
+    text.errors.push_back(std::move(error));
+  }
   return text;
+}
+
+std::string AnswerLineText(std::string_view key, std::string_view value) {
+  std::string out = std::string(key) + " = ";
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    const bool escapes = c == '\\' && i + 1 < value.size() && (value[i + 1] == '\\' || value[i + 1] == '#');
+    if (c == '#' || escapes) out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 ResolvedAnswers ResolveAnswers(const std::vector<AnswerLine>& lines, const script::Script& script,
@@ -295,26 +351,36 @@ std::vector<std::string> AnswerLinesOf(const script::RunState& run) {
     const auto menu = script::ReadMenuSection(run.script, script::kMenuLabels[kind]);
     if (chosen < 0 || menu.status != script::MenuStatus::kOk || chosen >= menu.EntryCount()) continue;
     const auto entries = EntriesOf(menu);
-    const std::string& name = entries[static_cast<std::size_t>(chosen)].name;
-    const auto named = Matches(entries, cp437::ToUtf8(Trim(name)));
+    const std::string text = cp437::ToUtf8(Trim(entries[static_cast<std::size_t>(chosen)].name));
+    const auto named = Matches(entries, text);
     const std::string label(script::kMenuLabels[kind].substr(0, script::kMenuLabels[kind].size() - 1));
     // By text where the text names this entry alone (a text of digits is
-    // read as a number, a text two entries share names both).
-    const bool byText = named.size() == 1 && named.front() == static_cast<std::size_t>(chosen);
-    lines.push_back(label + " = " + (byText ? cp437::ToUtf8(Trim(name)) : std::to_string(chosen + 1)));
+    // read as a number, a text two entries share names both) and a line can
+    // hold it (a control character cannot stand in an answer file).
+    const bool byText = named.size() == 1 && named.front() == static_cast<std::size_t>(chosen) &&
+                        std::none_of(text.begin(), text.end(), [](char c) {
+                          return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                        });
+    lines.push_back(AnswerLineText(label, byText ? text : std::to_string(chosen + 1)));
   }
   auto spelled = [](char drive, std::string path) {
     // The installation adds a "\" to the source path before its steps.
     if (path.size() > 1 && path.back() == '\\') path.pop_back();
     return std::string(1, drive) + ":" + cp437::ToUtf8(path);
   };
-  lines.push_back(std::string(kSource) + " = " + spelled(run.sourceDrive, run.sourcePath));
-  lines.push_back(std::string(kTarget) + " = " + spelled(run.targetDrive, run.targetPath));
+  lines.push_back(AnswerLineText(kSource, spelled(run.sourceDrive, run.sourcePath)));
+  lines.push_back(AnswerLineText(kTarget, spelled(run.targetDrive, run.targetPath)));
   const auto memory = script::SumRequirements(run.script, "MFREE:", run.selection);
   // Past the memory check with too little memory: the warning was answered JA.
   if (memory.status == script::SumStatus::kOk && memory.total * 1024 > std::int64_t{run.figures.freeMemory})
-    lines.push_back(std::string(kConfirmLowMemory) + " = yes");
+    lines.push_back(AnswerLineText(kConfirmLowMemory, "yes"));
   return lines;
+}
+
+std::string AnswerFileText(const script::RunState& run) {
+  std::string text = "# " + cp437::ToUtf8(run.script.productTitle) + ": the choices of an installation\n";
+  for (const auto& line : AnswerLinesOf(run)) text += line + "\n";
+  return text;
 }
 
 }  // namespace fi::unattended

@@ -1,6 +1,7 @@
 #pragma once
 // Answer files: the dialogs answered by name instead of by keys. A file of
-// "KEY = VALUE" lines in UTF-8 ("#" begins a comment line), and --set
+// "KEY = VALUE" lines in UTF-8 (a byte-order mark in front is dropped; a "#"
+// at the start of a line or after a blank begins a comment), and --set
 // KEY=VALUE, which wins over the file. The keys are the six menu labels
 // without their colon (GR SND KEY JOY MOUSE XMEM), source and target (DOS
 // paths with their drive, C:\SPIELE\NEBEL) and confirm-low-memory (yes or
@@ -29,15 +30,24 @@ struct AnswerLine {
 };
 
 struct AnswerText {
-  std::vector<AnswerLine> lines;
-  std::string error;  // empty when the text is good
+  std::vector<AnswerLine> lines;    // the good ones, even where others are bad
+  std::vector<std::string> errors;  // one per bad line; none when the text is good
 };
 
 // The lines of an answer file; origin names it in messages. A line without
-// "=" and a key given twice are errors.
+// "=", a key that names nothing and a key given twice are errors, each
+// reported. In a value "\#" is a "#" (one after a blank would begin a
+// comment) and "\\" a backslash; any other backslash is itself, so DOS
+// paths are written as they are. The manifest keeps its answers in the same
+// form.
 AnswerText ParseAnswerText(std::string_view utf8, const std::string& origin);
-// One --set word, "KEY=VALUE".
+// One --set word, "KEY=VALUE", whose value is taken as it is: no comment,
+// no escape.
 AnswerText ParseSetWord(std::string_view word);
+
+// "KEY = VALUE" as an answer file writes it, so that ParseAnswerText reads
+// the value back as it is.
+std::string AnswerLineText(std::string_view key, std::string_view value);
 
 // What the path answers are checked against besides their form.
 struct DriveFacts {
@@ -62,5 +72,9 @@ ResolvedAnswers ResolveAnswers(const std::vector<AnswerLine>& lines, const scrip
 // ("GR = EGA (16 Farben)"): a menu by its entry's text where that text names
 // it alone, else by number; the paths with their drives.
 std::vector<std::string> AnswerLinesOf(const script::RunState& run);
+
+// The same as an answer file for --save-answers: a comment naming the
+// product, then the lines.
+std::string AnswerFileText(const script::RunState& run);
 
 }  // namespace fi::unattended

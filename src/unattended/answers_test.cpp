@@ -45,41 +45,63 @@ DriveFacts Facts(std::int64_t free = 1'000'000) {
 
 ResolvedAnswers Resolve(const std::string& text, const DriveFacts& facts = Facts()) {
   const AnswerText parsed = ParseAnswerText(text, "a.txt");
-  EXPECT_EQ(parsed.error, "");
+  EXPECT_THAT(parsed.errors, ::testing::IsEmpty());
   return ResolveAnswers(parsed.lines, TestScript(), facts);
 }
 
-TEST(AnswerTextTest, LinesCommentsAndRefusals) {
-  const AnswerText good = ParseAnswerText(
-      "# the demo\n\n  GR = 2  \nsnd=AdLib\r\nTarget = c:\\spiele\\nebel\n  # indented comment\n", "a.txt");
-  ASSERT_EQ(good.error, "");
-  ASSERT_EQ(good.lines.size(), 3u);
-  EXPECT_EQ(good.lines[0].key, "GR");
-  EXPECT_EQ(good.lines[0].value, "2");
-  EXPECT_EQ(good.lines[0].origin, "a.txt:3");
-  EXPECT_EQ(good.lines[1].key, "SND");
-  EXPECT_EQ(good.lines[1].value, "AdLib");
-  EXPECT_EQ(good.lines[2].key, "target");
-  EXPECT_EQ(good.lines[2].value, "c:\\spiele\\nebel");
+// "KEY=VALUE" for each good line, then the errors.
+std::vector<std::string> Read(const AnswerText& text) {
+  std::vector<std::string> read;
+  for (const auto& line : text.lines) read.push_back(line.key + "=" + line.value + " @" + line.origin);
+  read.insert(read.end(), text.errors.begin(), text.errors.end());
+  return read;
+}
 
+TEST(AnswerTextTest, TheFormOfAnAnswerFile) {
   struct Case {
+    const char* what;
     std::string text;
-    std::string error;
+    std::vector<std::string> read;
   };
-  const Case bad[] = {
-      {"GR 2\n", "a.txt:1: \"GR 2\" is no KEY = VALUE line"},
-      {"\nSOUND = 1\n",
-       "a.txt:2: \"SOUND\" names no question; the keys are GR, SND, KEY, JOY, MOUSE, "
-       "XMEM, source, target, confirm-low-memory"},
-      {"GR = 1\ngr = 2\n", "a.txt:2: GR is answered already at a.txt:1"},
-      {"MOUSE =\n", "a.txt:1: MOUSE has no value"},
+  const Case cases[] = {
+      {"keys in any case, blanks around both sides, CR LF and comment lines",
+       "# the demo\n\n  GR = 2  \r\nsnd=AdLib\r\nTarget = c:\\spiele\\nebel\n  # indented comment\n",
+       {"GR=2 @a.txt:3", "SND=AdLib @a.txt:4", "target=c:\\spiele\\nebel @a.txt:5"}},
+      {"a byte-order mark is dropped", "\xEF\xBB\xBFGR = 2\n", {"GR=2 @a.txt:1"}},
+      {"a \"#\" after a blank begins a comment", "GR = 2  # EGA\nSND = 1\t# tab\n",
+       {"GR=2 @a.txt:1", "SND=1 @a.txt:2"}},
+      {"a \"#\" inside a word is the character", "GR = EGA#2\n", {"GR=EGA#2 @a.txt:1"}},
+      {"\\# is the character after a blank too", "GR = Karte \\# 2 # comment\n", {"GR=Karte # 2 @a.txt:1"}},
+      {"DOS paths as they are, and \\\\ as one backslash (manifests of before)",
+       "target = C:\\SPIELE\\NEBEL\nsource = A:\\\\DISK1\n",
+       {"target=C:\\SPIELE\\NEBEL @a.txt:1", "source=A:\\DISK1 @a.txt:2"}},
+      {"a value that is all comment", "GR = # EGA\n",
+       {"a.txt:1: GR has no value (a \"#\" after a blank begins a comment; write \\# for the character)"}},
+      {"UTF-16 is refused whole", "\xFF\xFEG", {"a.txt: the file is UTF-16; save it as UTF-8"}},
+      {"every bad line is told, the good ones kept",
+       "GR 2\n\nSOUND = 1\nGR = 1\ngr = 2\nMOUSE =\nXMEM = 3\n",
+       {"GR=1 @a.txt:4", "XMEM=3 @a.txt:7", "a.txt:1: \"GR 2\" is no KEY = VALUE line",
+        "a.txt:3: \"SOUND\" names no question; the keys are GR, SND, KEY, JOY, MOUSE, XMEM, source, target, "
+        "confirm-low-memory",
+        "a.txt:5: GR is answered already at a.txt:4", "a.txt:6: MOUSE has no value"}},
   };
-  for (const auto& c : bad) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseAnswerText(c.text, "a.txt").error, c.error);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Read(ParseAnswerText(c.text, "a.txt")), c.read);
   }
-  EXPECT_EQ(ParseSetWord("XMEM=2").lines.at(0).origin, "--set");
-  EXPECT_EQ(ParseSetWord("XMEM").error, "--set: \"XMEM\" is no KEY = VALUE line");
+  // --set takes its value as the shell gave it.
+  EXPECT_EQ(Read(ParseSetWord("GR=EGA # 2")), std::vector<std::string>{"GR=EGA # 2 @--set"});
+  EXPECT_EQ(Read(ParseSetWord("XMEM")), std::vector<std::string>{"--set: \"XMEM\" is no KEY = VALUE line"});
+}
+
+TEST(AnswerTextTest, AnAnswerLineReadsBackAsItsValue) {
+  for (const std::string value : {"EGA # 2", "#1", "C:\\SPIELE\\NEBEL", "A\\\\B", "A\\#", "C:\\"}) {
+    SCOPED_TRACE(value);
+    const AnswerText read = ParseAnswerText(AnswerLineText("GR", value) + "\n", "a.txt");
+    ASSERT_EQ(read.lines.size(), 1u) << ::testing::PrintToString(read.errors);
+    EXPECT_EQ(read.lines[0].value, value);
+  }
+  EXPECT_EQ(AnswerLineText("target", "C:\\SPIELE"), "target = C:\\SPIELE");
 }
 
 TEST(ResolveAnswersTest, EntriesByNumberTextAndPrefix) {
@@ -193,8 +215,9 @@ TEST(AnswerLinesOfTest, ReplayMakesTheSameChoices) {
   EXPECT_THAT(lines,
               ::testing::ElementsAre("GR = EGA", "SND = Kein Sound", "KEY = Deutsch", "MOUSE = Keine Maus",
                                      "XMEM = Über EMS", "source = A:\\DISK1", "target = D:\\SPIELE\\NEBEL"));
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
+  // --save-answers writes them as an answer file.
+  const std::string text = AnswerFileText(run);
+  EXPECT_THAT(text, ::testing::StartsWith("# " + cp437::ToUtf8(run.script.productTitle) + ": "));
   const auto replayed = Resolve(text);
   ASSERT_THAT(replayed.errors, ::testing::IsEmpty());
   for (std::size_t kind = 0; kind < 6; ++kind) {

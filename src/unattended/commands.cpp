@@ -185,29 +185,28 @@ std::optional<script::Answers> LoadAnswers(host::Dos& dos, const std::optional<s
                                            std::ostream& err) {
   std::vector<AnswerLine> lines;
   std::vector<std::string> errors;
+  auto take = [&](AnswerText parsed) {
+    errors.insert(errors.end(), parsed.errors.begin(), parsed.errors.end());
+    for (auto& line : parsed.lines) lines.push_back(std::move(line));
+  };
   if (fileName) {
-    AnswerText parsed;
     if (IsManifestText(fileText)) {
       // An earlier installation's manifest: its answers.
       const ParsedManifest manifest = ParseManifest(fileText);
       std::string text;
       for (const auto& answer : manifest.manifest.answers) text += answer + "\n";
-      parsed = manifest.error.empty() ? ParseAnswerText(text, *fileName + " (answers)")
-                                      : AnswerText{{}, *fileName + ": " + manifest.error};
+      take(manifest.error.empty() ? ParseAnswerText(text, *fileName + " (answers)")
+                                  : AnswerText{{}, {*fileName + ": " + manifest.error}});
     } else {
-      parsed = ParseAnswerText(fileText, *fileName);
+      take(ParseAnswerText(fileText, *fileName));
     }
-    if (!parsed.error.empty()) errors.push_back(parsed.error);
-    lines = std::move(parsed.lines);
   }
-  for (const auto& word : sets) {
-    AnswerText set = ParseSetWord(word);
-    if (!set.error.empty()) errors.push_back(set.error);
-    for (auto& line : set.lines) lines.push_back(std::move(line));
-  }
+  for (const auto& word : sets) take(ParseSetWord(word));
   script::Answers answers;
   answers.active = true;
-  if (errors.empty()) {
+  // The good lines are checked even where others are bad: every mistake
+  // of the file is told in one run.
+  {
     // Without a script there is nothing to check against; the installer
     // then says that INSTALL.CFG is missing.
     if (const auto script = script::LoadScript(dos)) {
@@ -220,7 +219,7 @@ std::optional<script::Answers> LoadAnswers(host::Dos& dos, const std::optional<s
       };
       facts.freeBytes = [&dos](char drive) { return std::int64_t{dialogs::FreeDiskSpace(dos, drive)}; };
       ResolvedAnswers resolved = ResolveAnswers(lines, *script, facts);
-      errors = std::move(resolved.errors);
+      errors.insert(errors.end(), resolved.errors.begin(), resolved.errors.end());
       answers = resolved.answers;
     }
   }

@@ -157,7 +157,9 @@ std::string ManifestText(const Manifest& manifest) {
   for (const auto& [drive, folder] : manifest.driveFolders)
     text += "drive\t" + std::string(1, static_cast<char>('A' + drive)) + "\t" + Escape(folder) + "\n";
   text += "target\t" + DosPathText(manifest.targetDrive, manifest.target) + "\n";
-  for (const auto& answer : manifest.answers) text += "answer\t" + Escape(answer) + "\n";
+  // Answer lines as an answer file has them (AnswerLineText), which hold no
+  // control character: one escaping for both.
+  for (const auto& answer : manifest.answers) text += "answer\t" + answer + "\n";
   for (const auto& r : manifest.records) text += RecordLine(r);
   return text;
 }
@@ -199,9 +201,7 @@ ParsedManifest ParseManifest(std::string_view text) {
       m.target = path->second;
       target = true;
     } else if (kind == "answer" && f.size() == 2) {
-      const auto answer = Unescape(f[1]);
-      if (!answer) return fail(number, "an answer that is badly escaped");
-      m.answers.push_back(*answer);
+      m.answers.emplace_back(f[1]);
     } else if (kind == "gone" && f.size() == 2) {
       const auto path = ParseDosPath(f[1]);
       if (!path || path->second.empty()) return fail(number, "no DOS path of a file");

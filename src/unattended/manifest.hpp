@@ -50,7 +50,7 @@ struct Manifest {
   std::map<std::uint8_t, std::string> driveFolders;  // the host folder of each drive written to
   std::uint8_t targetDrive = 2;
   std::vector<std::string> target;      // the target directory's components
-  std::vector<std::string> answers;     // "KEY = VALUE", UTF-8
+  std::vector<std::string> answers;     // answer lines, "KEY = VALUE" (AnswerLineText), UTF-8
   std::vector<ManifestRecord> records;  // in the order the installation made them
 };
 
