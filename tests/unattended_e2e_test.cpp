@@ -261,6 +261,68 @@ TEST(Answers, EachBadAnswerIsRefusedBeforeTheScreenNamingTheChoices) {
   EXPECT_THAT(set.err, HasSubstr("--set: \"GR\" is no KEY = VALUE line"));
 }
 
+TEST(Answers, EveryMistakeOfTheFileAndTheSetsIsToldInOneRun) {
+  const auto work = TempFolder("answers-all-errors");
+  const auto c = work / "c";
+  fs::create_directories(c);
+  const auto r = RunAnswered(work, "\xEF\xBB\xBFGR = 9  # no such card\nSOUND = 1\nMOUSE = keine\n",
+                             With(DemoArgs(c), {"--set", "XMEM=4"}));
+  EXPECT_EQ(r.exitCode, 64);
+  for (const char* text :
+       {"answers.txt:1: GR = 9 matches no entry", "answers.txt:2: \"SOUND\" names no question",
+        "--set: XMEM = 4 matches no entry"}) {
+    EXPECT_THAT(r.err, HasSubstr(text));
+  }
+  EXPECT_TRUE(r.snapshots.empty()) << "the screen started";
+}
+
+TEST(Answers, DefaultsAndAnEmptyAnswerFileTakeWhatReturnTakes) {
+  const auto work = TempFolder("answers-defaults");
+  for (const std::vector<std::string>& way :
+       {std::vector<std::string>{"--defaults"}, {"--answers", "/dev/null"}}) {
+    SCOPED_TRACE(way.front());
+    const auto c = work / way.front().substr(2);
+    fs::create_directories(c);
+    const auto r =
+        fi::e2e::Run(FI_INSTALLER, kDisks / "disk1", With(With({"--headless"}, way), DemoArgs(c)), kShell);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(c / "VALDORIN" / "NEBEL" / "CONFIG.DAT"), "000-00\r\n");
+  }
+}
+
+TEST(Answers, SavedFromARunByKeysTheyMakeTheSameInstallation) {
+  const auto work = TempFolder("answers-saved");
+  const auto byKeys = work / "keys";
+  const auto again = work / "again";
+  fs::create_directories(byKeys);
+  fs::create_directories(again);
+  const auto saved = work / "nebel.answers";
+  const auto keyed = RunHeadless(kDisks / "disk1", kSameByKeys,
+                                 With(DemoArgs(byKeys), {"--save-answers", saved.string()}), kShell);
+  ASSERT_EQ(keyed.exitCode, 0) << keyed.err;
+  EXPECT_THAT(ReadFile(saved), HasSubstr("GR = EGA (16 Farben)\nSND = AdLib\n"));
+  EXPECT_THAT(ReadFile(saved), HasSubstr("target = C:\\SPIELE\\VALDORIN\\NEBEL\n"));
+  const auto replay = RunAnswered(work, ReadFile(saved), DemoArgs(again));
+  ASSERT_EQ(replay.exitCode, 0) << replay.err;
+  const fs::path game = fs::path("SPIELE") / "VALDORIN" / "NEBEL";
+  EXPECT_EQ(ReadFile(again / game / "CONFIG.DAT"), ReadFile(byKeys / game / "CONFIG.DAT"));
+
+  // A run cancelled in the first menu keeps the file of the earlier one.
+  const auto before = ReadFile(saved);
+  const auto cancelled = RunHeadless(kDisks / "disk1", "<Esc><Left><Enter>",
+                                     With(DemoArgs(again), {"--save-answers", saved.string()}), kShell);
+  EXPECT_EQ(cancelled.exitCode, 2);
+  EXPECT_EQ(ReadFile(saved), before);
+  EXPECT_THAT(cancelled.err, HasSubstr("note: no answers were saved in " + saved.string() +
+                                       ": the run ended before the choices were confirmed"));
+  // A folder cannot take them: refused before the screen.
+  const auto folder =
+      fi::e2e::Run(FI_INSTALLER, kDisks / "disk1",
+                   With({"--headless", "--defaults", "--save-answers", "."}, DemoArgs(again)));
+  EXPECT_EQ(folder.exitCode, 64);
+  EXPECT_THAT(folder.err, HasSubstr("--save-answers .: is a directory"));
+}
+
 TEST(Uninstall, AfterAFullInstallationDriveCIsAsItWas) {
   const auto c = UsedDriveC("uninstall-full");
   const auto before = Listing(c);

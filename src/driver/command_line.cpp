@@ -41,6 +41,12 @@ std::optional<std::uint16_t> ParseSegment(const std::string& text) {
 
 using Row = cli::Row<Options>;
 
+bool IsNullDevice(const struct stat& st) {
+  struct stat null {};
+  return S_ISCHR(st.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         st.st_rdev == null.st_rdev;
+}
+
 const Row kRows[] = {
     {{"drive", 0, "L=MEDIUM", "give drive L a medium; the letter again adds the next disk"},
      [](Options& o, const std::string& v) -> std::string {
@@ -120,6 +126,17 @@ const Row kRows[] = {
        o.sets.push_back(v);
        return {};
      }},
+    {{"defaults", 0, "", "answer every dialog with its default (Return), without keys"},
+     [](Options& o, const std::string&) -> std::string {
+       o.defaults = true;
+       return {};
+     }},
+    {{"save-answers", 0, "FILE", "write the choices of the run to FILE as an answer file"},
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "--save-answers needs a file name";
+       o.saveAnswers = v;
+       return {};
+     }},
     {{"uninstall", 0, "TARGET", "remove what the installation into TARGET made, if unchanged"},
      [](Options& o, const std::string& v) -> std::string {
        if (v.empty()) return "--uninstall needs the target: a host folder or a DOS path";
@@ -166,7 +183,7 @@ constexpr ExitCodeText kExitCodes[] = {
 // What one option does only with another, or cannot do with it.
 std::string Conflicts(const Options& o, const std::vector<cli::Given>& given) {
   if (o.help || o.version) return {};
-  const bool answered = o.answers || !o.sets.empty();
+  const bool answered = o.answers || !o.sets.empty() || o.defaults;
   const bool keys = !o.keyScripts.empty();
   auto named = [&](const char* name) {
     return std::any_of(given.begin(), given.end(),
@@ -177,16 +194,19 @@ std::string Conflicts(const Options& o, const std::vector<cli::Given>& given) {
   if (o.dryRun && !o.uninstall) return "--dry-run goes with --uninstall";
   if (o.listOptions || o.uninstall) {
     const char* what = o.listOptions ? "--list-options" : "--uninstall";
-    for (const char* installing : {"answers", "set", "log", "keys", "keys-file", "snapshots"}) {
+    for (const char* installing :
+         {"answers", "set", "defaults", "save-answers", "log", "keys", "keys-file", "snapshots"}) {
       if (named(installing))
         return std::string(what) + " installs nothing: --" + installing + " does not go with it";
     }
     return {};
   }
   if (answered && keys)
-    return "--answers and --set take the place of the keys: they do not go with --keys or --keys-file";
+    return "--answers, --set and --defaults take the place of the keys: they do not go with --keys or "
+           "--keys-file";
   if (o.headless && !keys && !answered)
-    return "--headless needs a key script (--keys or --keys-file) or --answers";
+    return "--headless needs the dialogs answered: by a key script (--keys or --keys-file), by name "
+           "(--answers or --set), or with every default (--defaults)";
   return {};
 }
 
@@ -234,6 +254,9 @@ std::optional<std::string> ReadKeyScriptFile(const std::string& path, std::strin
   std::optional<std::string> text;
   if (fstat(fd, &st) != 0) {
     error = std::strerror(errno);
+  } else if (IsNullDevice(st)) {
+    // /dev/null stands for an empty file, as a shell script gives it for "none".
+    text.emplace();
   } else if (!S_ISREG(st.st_mode)) {
     error = S_ISDIR(st.st_mode)    ? "is a directory, not a file"
             : S_ISFIFO(st.st_mode) ? "is a FIFO, not a regular file"

@@ -36,6 +36,8 @@ struct Options {
   bool json = false;                   // --format json, with --list-options
   std::optional<std::string> answers;  // --answers FILE
   std::vector<std::string> sets;       // --set KEY=VALUE, in order
+  bool defaults = false;               // --defaults: answered, every dialog its default
+  std::string saveAnswers;             // --save-answers FILE
   std::optional<std::string> uninstall;
   bool dryRun = false;
   std::string log;                    // --log FILE
@@ -54,9 +56,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 // all-blank one holds none.
 std::vector<std::string> DosWords(const std::vector<std::string>& hostWords);
 
-// The contents of a --keys-file. Anything but a readable regular file is
-// refused with the reason in `error`: a FIFO would hang the start, a device
-// would never end.
+// The contents of a --keys-file or --answers file. Anything but a readable
+// regular file (or /dev/null, which is empty) is refused with the reason in
+// `error`: a FIFO would hang the start, a device would never end.
 std::optional<std::string> ReadKeyScriptFile(const std::string& path, std::string& error);
 
 std::string UsageText();

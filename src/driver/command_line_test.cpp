@@ -58,7 +58,9 @@ TEST(CommandLine, RefusesBadInputSayingWhy) {
       {{"--pak-key=12"}, "--pak-key needs exactly 64 hex digits"},
       {{"--fault", "13:X"}, "--fault needs CODE:NAME[:COUNT], other:NAME[:COUNT] or full:NAME (got '13:X')"},
       {{"--bogus"}, "unknown option --bogus"},
-      {{"--headless"}, "--headless needs a key script (--keys or --keys-file) or --answers"},
+      {{"--headless"},
+       "--headless needs the dialogs answered: by a key script (--keys or --keys-file), by name (--answers "
+       "or --set), or with every default (--defaults)"},
       {{"--format", "yaml", "--list-options"}, "--format is text or json (got 'yaml')"},
       {{"--format=json"}, "--format goes with --list-options"},
       {{"--dry-run"}, "--dry-run goes with --uninstall"},
@@ -67,7 +69,14 @@ TEST(CommandLine, RefusesBadInputSayingWhy) {
       {{"--list-options", "--set", "GR=1"}, "--list-options installs nothing: --set does not go with it"},
       {{"--uninstall", "x", "--log", "l"}, "--uninstall installs nothing: --log does not go with it"},
       {{"--answers", "a", "--keys", "<Enter>"},
-       "--answers and --set take the place of the keys: they do not go with --keys or --keys-file"},
+       "--answers, --set and --defaults take the place of the keys: they do not go with --keys or "
+       "--keys-file"},
+      {{"--defaults", "--keys-file", "k"},
+       "--answers, --set and --defaults take the place of the keys: they do not go with --keys or "
+       "--keys-file"},
+      {{"--uninstall", "x", "--save-answers", "a"},
+       "--uninstall installs nothing: --save-answers does not go with it"},
+      {{"--save-answers="}, "--save-answers needs a file name"},
       {{"--answers="}, "--answers needs a file name"},
       {{"--no-delay=1"}, "--no-delay takes no value"},
       {{"--snapshots"}, "--snapshots needs FILE"},
@@ -79,6 +88,7 @@ TEST(CommandLine, RefusesBadInputSayingWhy) {
       ParseCommandLine({"--headless", "--answers", "a.txt", "--set", "GR=2", "--set=SND=1"});
   EXPECT_EQ(answered.error, "");
   EXPECT_EQ(answered.options.sets, (Words{"GR=2", "SND=1"}));
+  EXPECT_TRUE(ParseCommandLine({"--headless", "--defaults"}).options.defaults);
   EXPECT_EQ(ParseCommandLine({"--uninstall", "C:\\SPIEL", "--dry-run", "--drive", "C=c"}).error, "");
   EXPECT_TRUE(ParseCommandLine({"--list-options", "--format", "json"}).options.json);
 }
@@ -109,6 +119,8 @@ TEST(CommandLine, KeyFilesMustBeReadableRegularFiles) {
   std::string why;
   EXPECT_EQ(ReadKeyScriptFile((dir / "keys.txt").string(), why), "<Enter>\nJ");
   EXPECT_EQ(ReadKeyScriptFile((dir / "link").string(), why), "<Enter>\nJ");
+  // The null device is an empty file: "--answers /dev/null" answers nothing.
+  EXPECT_EQ(ReadKeyScriptFile("/dev/null", why), "");
   struct Case {
     std::string path;
     std::string why;

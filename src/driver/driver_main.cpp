@@ -17,6 +17,7 @@
 #include "unattended/install_log.hpp"
 #include "unattended/manifest_recorder.hpp"
 #include "unattended/run_summary.hpp"
+#include "unattended/saved_answers.hpp"
 
 namespace {
 
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   script::Answers answers;
   try {
     if (options.listOptions) return unattended::ListOptionsCommand(dos, options.json, std::cout, std::cerr);
-    if (options.answers || !options.sets.empty()) {
+    if (options.answers || !options.sets.empty() || options.defaults) {
       std::string text;
       if (options.answers) {
         std::string why;
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
     }
   } catch (const ProgramEnd& end) {
     return end.exitCode;  // INSTALL.CFG could not be read; the loader said why
+  }
+  if (!options.saveAnswers.empty()) {
+    if (const auto why = unattended::SaveAnswersProblem(options.saveAnswers))
+      return Usage("--save-answers " + options.saveAnswers + ": " + *why);
   }
   std::ofstream logFile;
   if (!options.log.empty()) {
@@ -129,6 +134,7 @@ int main(int argc, char** argv) {
   int exitCode = kExitError;
   unattended::RunOutcome outcome;
   outcome.answered = answers.active;
+  std::vector<std::string> notes;
   {
     console::Console console(*backend);
     std::optional<unattended::InstallLog> log;
@@ -141,7 +147,16 @@ int main(int argc, char** argv) {
     driver::Installer installer(dos, console, options.noDelay, options.dosWords);
     installer.state().pakKey = options.pakKey;
     installer.state().answers = answers;
+    std::string answersNote;
+    if (!options.saveAnswers.empty())
+      answersNote = "no answers were saved in " + options.saveAnswers +
+                    ": the run ended before the choices were confirmed";
     installer.OnInstallationStart([&](const script::RunState& run) {
+      if (!options.saveAnswers.empty()) {
+        const std::string why = unattended::SaveAnswers(options.saveAnswers, unattended::AnswerFileText(run));
+        answersNote =
+            why.empty() ? "" : "the answers could not be saved in " + options.saveAnswers + ": " + why;
+      }
       recorder.Begin(static_cast<std::uint8_t>(run.targetDrive - 'A'), Components(run.targetPath),
                      unattended::AnswerLinesOf(run));
       if (log) console.SetLineTap([&log](std::string_view line) { log->Line(line); });
@@ -163,6 +178,7 @@ int main(int argc, char** argv) {
     recorder.SetTell(nullptr);
     if (log) log->Finish();
     outcome.lastMessage = installer.screen().LastMessage();
+    if (!answersNote.empty()) notes.push_back(answersNote);
   }
   dos.SetTerminalHandover({});
   backend.reset();  // gives the terminal back
@@ -172,6 +188,7 @@ int main(int argc, char** argv) {
   outcome.files = recorder.Files();
   outcome.bytes = recorder.Bytes();
   outcome.target = recorder.TargetFolder();
+  for (const auto& note : notes) std::cerr << "floppy-install: note: " << note << "\n";
   std::cerr << "floppy-install: " << unattended::SummaryLine(outcome) << "\n";
   return exitCode;
 }
