@@ -75,7 +75,9 @@ TEST(CommandLines, FloppyInstall) {
            "floppy-install: --drive needs L=MEDIUM, for example --drive A=disk1 (got '=x')"},
           {{"--headless"},
            64,
-           "floppy-install: --headless needs a key script (--keys or --keys-file) or --answers"},
+           "floppy-install: --headless needs the dialogs answered: by a key script (--keys or --keys-file), "
+           "by "
+           "name (--answers or --set), or with every default (--defaults)"},
           {{"--headless", "--keys", "<Nope>"},
            64,
            "floppy-install: key script, character 1: unknown key <Nope>"},

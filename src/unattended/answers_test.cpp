@@ -49,6 +49,8 @@ ResolvedAnswers Resolve(const std::string& text, const DriveFacts& facts = Facts
   return ResolveAnswers(parsed.lines, TestScript(), facts);
 }
 
+const std::string kKeys = "GR, SND, KEY, JOY, MOUSE, XMEM, source, target, confirm-low-memory";
+
 // "KEY=VALUE" for each good line, then the errors.
 std::vector<std::string> Read(const AnswerText& text) {
   std::vector<std::string> read;
@@ -83,8 +85,7 @@ TEST(AnswerTextTest, TheFormOfAnAnswerFile) {
       {"every bad line is told, the good ones kept",
        "GR 2\n\nSOUND = 1\nGR = 1\ngr = 2\nMOUSE =\nXMEM = 3\n",
        {"GR=1 @a.txt:4", "XMEM=3 @a.txt:7", "a.txt:1: \"GR 2\" is no KEY = VALUE line",
-        "a.txt:3: \"SOUND\" names no question; the keys are GR, SND, KEY, JOY, MOUSE, XMEM, source, target, "
-        "confirm-low-memory",
+        "a.txt:3: \"SOUND\" names no question; the keys are " + kKeys,
         "a.txt:5: GR is answered already at a.txt:4", "a.txt:6: MOUSE has no value"}},
   };
   for (const auto& c : cases) {
