@@ -2,6 +2,7 @@
 
 #include "actions/abort.hpp"
 #include "console/console.hpp"
+#include "dos/paths.hpp"
 #include "host/dos.hpp"
 #include "host/drive_calls.hpp"
 #include "ui/screen.hpp"
@@ -35,15 +36,11 @@ void MakeDirectory(script::Context& context, const std::string& name) {
 
 void MakePath(script::Context& context, const std::string& path) {
   host::ChangeDir(context.dos, "\\");
-  std::string rest = path.empty() ? std::string{} : path.substr(1);
-  while (!rest.empty()) {
-    const auto slash = rest.find('\\');
-    const std::string component = rest.substr(0, slash);
+  for (const auto& component : dos::Path::ParseBackslashes(path).components) {
     if (!host::ChangeDir(context.dos, component)) {
       MakeDirectory(context, component);
       host::ChangeDir(context.dos, component);
     }
-    rest = slash == std::string::npos ? std::string{} : rest.substr(slash + 1);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "dos/cp437.hpp"
 #include "dos/names.hpp"
+#include "dos/paths.hpp"
 #include "dos/program_end.hpp"
 #include "host/dos.hpp"
 #include "ui/message_box.hpp"
@@ -27,17 +28,19 @@ std::string Cut(std::string text, std::size_t max) {
   return text;
 }
 
-// Up to and including the last "\" or ":", where the found names live.
+// Where the names a search finds live: its path without the pattern, read
+// as DOS reads it, so "SUB/*.TMP" finds and deletes in SUB alike. (A path
+// DOS cannot read finds nothing.)
 std::string DirectoryOf(const std::string& path) {
-  const auto end = path.find_last_of("\\:");
-  return end == std::string::npos ? std::string{} : path.substr(0, end + 1);
+  const auto parsed = dos::Path::Parse(path);
+  return parsed ? parsed->Directory().Text() : std::string{};
 }
 
 }  // namespace
 
 bool NamesDevice(std::string_view path) {
-  const auto start = path.find_last_of("\\/:");
-  return dos::IsDeviceName(start == std::string_view::npos ? path : path.substr(start + 1));
+  const auto parsed = dos::Path::Parse(path);
+  return parsed && dos::IsDeviceName(parsed->Name());
 }
 
 std::string DiskPrompt(char diskNumber, char drive) {

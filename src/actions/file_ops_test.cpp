@@ -86,13 +86,23 @@ TEST_F(FileOpsTest, PromptsForTheDiskUntilAFileMatches) {
   EXPECT_EQ(ScreenLines(), std::vector<std::string>{"Kopiere:    DATA.001"});
 }
 
-TEST_F(FileOpsTest, APatternWithADirectoryCopiesFromThere) {
-  Drives();
-  WriteHostFile(Source() / "SUB" / "ONE.TXT", "one");
-  WriteHostFile(Source() / "ONE.TXT", "wrong one");
-  Enter();
-  CopyFiles(context(), '1', "SUB\\*.TXT");
-  EXPECT_EQ(ReadHostFile(Target() / "ONE.TXT"), "one");
+// DOS takes "/" for "\" too: a name is opened, or deleted, in the directory
+// the search found it in, never in another of the same name.
+TEST_F(FileOpsTest, APatternWithADirectoryCopiesAndDeletesThere) {
+  for (const char* sub : {"SUB\\", "SUB/", ".\\SUB\\"}) {
+    SCOPED_TRACE(sub);
+    Drives();
+    WriteHostFile(Source() / "SUB" / "ONE.TXT", "one");
+    WriteHostFile(Source() / "ONE.TXT", "wrong one");
+    WriteHostFile(Target() / "SUB" / "OLD.TMP", "old");
+    WriteHostFile(Target() / "OLD.TMP", "keep");
+    Enter();
+    CopyFiles(context(), '1', std::string(sub) + "*.TXT");
+    EXPECT_EQ(ReadHostFile(Target() / "ONE.TXT"), "one");
+    DeleteFiles(context(), std::string(sub) + "*.TMP");
+    EXPECT_FALSE(std::filesystem::exists(Target() / "SUB" / "OLD.TMP"));
+    EXPECT_EQ(ReadHostFile(Target() / "OLD.TMP"), "keep");
+  }
 }
 
 TEST_F(FileOpsTest, AFullTargetDiskEndsTheRunWithItsOwnMessage) {

@@ -4,6 +4,7 @@
 #include "actions/drive_ops.hpp"
 #include "actions/start_files.hpp"
 #include "console/console.hpp"
+#include "dos/paths.hpp"
 #include "host/drive_calls.hpp"
 #include "ui/screen.hpp"
 
@@ -20,7 +21,9 @@ void RunInstallation(script::Context& context) {
   host::SelectDrive(context.dos, run.targetDrive);
   MakePath(context, run.targetPath);
   // Source files are named as SourcePath followed by a name.
-  if (run.sourcePath != "\\") run.sourcePath += '\\';
+  dos::Path source = dos::Path::ParseBackslashes(run.sourcePath);
+  source.trailingSeparator = true;
+  run.sourcePath = source.Text();
 
   RunDiskSection(context);
   WriteStartFiles(context);

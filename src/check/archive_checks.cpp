@@ -104,15 +104,15 @@ void Archives::CheckMembers(std::size_t line, std::size_t column, const std::str
                "installer refuses it and stops with \"Datei Fehler\"");
       continue;
     }
-    const auto split = dos::SplitDosPath(member);
-    if (!split || split->parts.empty() || split->trailingSeparator) {
+    const auto split = dos::Path::Parse(member);
+    if (!split || split->Name().empty()) {
       findings_.Error(
           line, column,
           of + " is a folder entry, not a file; the installer cannot create it and stops with \"Datei "
                "Fehler\"");
       continue;
     }
-    const std::string& last = split->parts.back();
+    const std::string last(split->Name());
     const auto name = dos::CanonicalDosName(last);
     if (!name) {
       findings_.Error(
@@ -132,9 +132,9 @@ void Archives::CheckMembers(std::size_t line, std::size_t column, const std::str
                         of + " is created as " + Quote(dos::UpperDos(*name)) +
                             ": DOS keeps 8 characters of a name and 3 of its extension");
     }
-    if (split->parts.size() == 1 && !split->absolute && !split->drive) continue;
-    dos::SplitPath folder = *split;
-    folder.parts.pop_back();
+    if (split->components.size() == 1 && !split->absolute && !split->drive) continue;
+    dos::Path folder = *split;
+    folder.components.pop_back();
     const auto [place, at] = Locate(state, folder);
     if (place == Place::kNoDosName) {
       findings_.Error(

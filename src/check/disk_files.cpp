@@ -20,14 +20,13 @@ constexpr std::size_t kNamedDisks = 9;
 }  // namespace
 
 std::optional<DiskPath> SplitDiskPath(std::string_view dosPath) {
-  auto split = dos::SplitDosPath(dosPath);
-  if (!split || split->parts.empty() || split->trailingSeparator) return std::nullopt;
+  const auto split = dos::Path::Parse(dosPath);
+  if (!split || split->Name().empty()) return std::nullopt;
   DiskPath path;
-  path.last = split->parts.back();
-  split->parts.pop_back();
-  auto directories = dos::ResolveParts({}, split->parts);
+  path.last = split->Name();
+  auto directories = split->Directory().Resolved({});
   if (!directories) return std::nullopt;
-  path.directories = std::move(*directories);
+  path.directories = std::move(directories->components);
   return path;
 }
 

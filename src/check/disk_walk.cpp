@@ -107,10 +107,10 @@ void DiskWalker::Misserved(std::size_t k, std::size_t column, const script::Disk
 // unpack into them.
 void DiskWalker::Follow(std::size_t k, const script::DiskLine& line, WalkState& state) {
   const std::size_t argumentColumn = kDiskConditionColumn + line.condition.size() + 1;
-  const auto path = dos::SplitDosPath(line.argument);
+  const auto path = dos::Path::Parse(line.argument);
   switch (line.letter) {
     case 'M': {
-      if (!path || path->parts.empty()) break;
+      if (!path || path->components.empty()) break;
       const auto [place, at] = Locate(state, *path);
       // The installer goes on only when the folder is there afterwards.
       const std::string stops = "the installer stops with \"Kann Verzeichnis " +

@@ -5,10 +5,10 @@
 
 namespace fi::check {
 
-std::pair<Place, std::vector<std::string>> Locate(const WalkState& state, const dos::SplitPath& path) {
+std::pair<Place, std::vector<std::string>> Locate(const WalkState& state, const dos::Path& path) {
   if (!state.known || path.drive || path.absolute) return {Place::kUnknown, {}};
   std::vector<std::string> folder = state.current;
-  for (const auto& part : path.parts) {
+  for (const auto& part : path.components) {
     if (part == ".") continue;
     if (part == "..") {
       if (folder.empty()) return {Place::kUnknown, {}};

@@ -39,7 +39,7 @@ enum class Place { kInside, kUnknown, kNoDosName };
 
 // A DOS path as seen from the current folder; kUnknown where it leaves the
 // target directory, whose place the checker does not know.
-std::pair<Place, std::vector<std::string>> Locate(const WalkState& state, const dos::SplitPath& path);
+std::pair<Place, std::vector<std::string>> Locate(const WalkState& state, const dos::Path& path);
 
 // A folder below the target directory as DOS writes it; "\" for the target
 // directory itself.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dos/paths.hpp"
+
 namespace fi::dialogs {
 
 namespace {
@@ -17,16 +19,10 @@ bool ComponentIsValid(std::string_view component) {
 }  // namespace
 
 bool PathTextIsValid(std::string_view path) {
-  if (path.empty() || path.front() != '\\') return false;
-  if (path.size() == 1) return true;
-  if (path.back() == '\\') return false;
-  std::string_view rest = path.substr(1);
-  for (;;) {
-    const std::size_t slash = rest.find('\\');
-    if (!ComponentIsValid(rest.substr(0, slash))) return false;
-    if (slash == std::string_view::npos) return true;
-    rest.remove_prefix(slash + 1);
-  }
+  const dos::Path parsed = dos::Path::ParseBackslashes(path);
+  // Written as it reads back: no drive, no empty name, no "\" at the end.
+  if (parsed.drive || !parsed.absolute || parsed.trailingSeparator || parsed.Text() != path) return false;
+  return std::all_of(parsed.components.begin(), parsed.components.end(), ComponentIsValid);
 }
 
 bool IsPathCharacter(char c) {

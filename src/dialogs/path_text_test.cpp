@@ -30,6 +30,7 @@ TEST(PathTextTest, ValidPaths) {
       {"\\SPIELE\\", false},
       {"\\\\", false},
       {"\\A\\\\B", false},
+      {"\\SPIELE/ALT", false},     // "/" is a character: one name of ten
       {"\\ABCDEFGHI.XY", false},   // 9 before the dot
       {"\\ABCDEFGH.WXYZ", false},  // 4 after it
       {"\\A.B.C", false},

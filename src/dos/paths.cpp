@@ -1,8 +1,10 @@
 #include "dos/paths.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "dos/names.hpp"
+#include "dos/text.hpp"
 #include "dos/upper_case.hpp"
 
 namespace fi::dos {
@@ -38,52 +40,112 @@ void ExpandPatternPart(std::string_view part, char* field, std::size_t width) {
   }
 }
 
-}  // namespace
-
-std::optional<SplitPath> SplitDosPath(std::string_view path) {
-  SplitPath out;
-  if (path.size() >= 2 && path[1] == ':') {
-    const char letter = UpperDosChar(path[0]);
-    if (letter < 'A' || letter > 'Z') return std::nullopt;
-    out.drive = static_cast<std::uint8_t>(letter - 'A');
-    path.remove_prefix(2);
+// Both readings: separators are the characters that part components.
+Path ParseWith(std::string_view text, std::string_view separators) {
+  Path out;
+  if (text.size() >= 2 && text[1] == ':' && UpCase(text[0]) >= 'A' && UpCase(text[0]) <= 'Z') {
+    out.drive = static_cast<std::uint8_t>(UpCase(text[0]) - 'A');
+    text.remove_prefix(2);
   }
-  auto isSep = [](char c) { return c == '\\' || c == '/'; };
-  if (!path.empty() && isSep(path.front())) out.absolute = true;
-  if (!path.empty() && isSep(path.back())) out.trailingSeparator = true;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    while (i < path.size() && isSep(path[i])) ++i;
-    std::size_t j = i;
-    while (j < path.size() && !isSep(path[j])) ++j;
-    if (j > i) {
-      const auto part = path.substr(i, j - i);
-      if (part.find('\0') != std::string_view::npos) return std::nullopt;
-      out.parts.emplace_back(part);
-    }
-    i = j;
-  }
-  // "C:\" names the root itself, not a directory inside it.
-  if (out.parts.empty()) out.trailingSeparator = false;
+  const auto separates = [&](char c) { return separators.find(c) != std::string_view::npos; };
+  out.absolute = !text.empty() && separates(text.front());
+  for (const auto part : Split(text, separators, Pieces::kNonEmpty)) out.components.emplace_back(part);
+  out.trailingSeparator = !out.components.empty() && separates(text.back());
   return out;
 }
 
-std::optional<std::vector<std::string>> ResolveParts(std::vector<std::string> base,
-                                                     const std::vector<std::string>& parts) {
-  for (const auto& part : parts) {
+}  // namespace
+
+std::optional<Path> Path::Parse(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  Path out = ParseWith(text, "\\/");
+  // "1:" names no drive, and DOS says so.
+  if (!out.drive && text.size() >= 2 && text[1] == ':') return std::nullopt;
+  return out;
+}
+
+Path Path::ParseBackslashes(std::string_view text) { return ParseWith(text, "\\"); }
+
+Path Path::Root(std::uint8_t drive, std::vector<std::string> components) {
+  Path out;
+  out.drive = drive;
+  out.absolute = true;
+  out.components = std::move(components);
+  return out;
+}
+
+std::string_view Path::Name() const {
+  if (trailingSeparator || components.empty()) return {};
+  return components.back();
+}
+
+Path Path::Directory() const {
+  Path out = *this;
+  if (trailingSeparator || components.empty()) return out;
+  out.components.pop_back();
+  out.trailingSeparator = !out.components.empty();
+  return out;
+}
+
+Path Path::Join(std::string_view name) const {
+  Path out = *this;
+  out.components.emplace_back(name);
+  out.trailingSeparator = false;
+  return out;
+}
+
+std::optional<Path> Path::Resolved(const std::vector<std::string>& currentDirectory) const {
+  Path out = *this;
+  out.absolute = true;
+  out.components = absolute ? std::vector<std::string>{} : currentDirectory;
+  for (const auto& part : components) {
     if (part == ".") continue;
-    // DOS has no parent of the root: "C:\.." is path not found, so no
-    // path leads above its drive.
     if (part == "..") {
-      if (base.empty()) return std::nullopt;
-      base.pop_back();
+      if (out.components.empty()) return std::nullopt;
+      out.components.pop_back();
       continue;
     }
     auto name = CanonicalDosName(part);
     if (!name) return std::nullopt;
-    base.push_back(std::move(*name));
+    out.components.push_back(std::move(*name));
   }
-  return base;
+  return out;
+}
+
+Path Path::Folded(const std::vector<std::string>& currentDirectory) const {
+  Path out = *this;
+  out.absolute = true;
+  out.components = absolute ? std::vector<std::string>{} : currentDirectory;
+  for (const auto& part : components) {
+    if (part == ".") continue;
+    if (part != "..") {
+      out.components.push_back(part);
+    } else if (!out.components.empty()) {
+      out.components.pop_back();
+    }
+  }
+  return out;
+}
+
+std::string Path::Text() const {
+  std::string text;
+  if (drive) {
+    text += static_cast<char>('A' + *drive);
+    text += ':';
+  }
+  if (absolute) text += '\\';
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) text += '\\';
+    text += components[i];
+  }
+  if (trailingSeparator && !components.empty()) text += '\\';
+  return text;
+}
+
+bool Path::SameAs(const Path& other) const {
+  return drive == other.drive && absolute == other.absolute &&
+         std::equal(components.begin(), components.end(), other.components.begin(), other.components.end(),
+                    [](const std::string& a, const std::string& b) { return UpperDos(a) == UpperDos(b); });
 }
 
 bool MatchesFindPattern(std::string_view pattern, std::string_view name) {

@@ -1,8 +1,8 @@
 #pragma once
-// DOS names and paths as pure functions: how a path given to INT 21h splits
-// into drive and components, how find-first patterns match, and how host
-// file names appear to DOS. Everything here is
-// code page 437 bytes except the host names, which are UTF-8.
+// DOS paths as pure functions: how a path given to INT 21h splits into drive
+// and components, how DOS resolves it against a drive's current directory,
+// how it is written out again, and how find-first patterns match. Everything
+// here is code page 437 bytes except the host names, which are UTF-8.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,13 +15,60 @@
 
 namespace fi::dos {
 
-// A DOS path taken apart. Components are spelled as given (case kept, since
-// the installer's new files get the name as it spells it); "." and ".." have
-// already been resolved against the drive's current directory.
-struct DosPath {
-  std::uint8_t drive = 0;               // 0 = A
-  std::vector<std::string> components;  // from the root down
+// A DOS path taken apart: "C:..\SPIELE\" is drive C, not from the root, the
+// components ".." and "SPIELE", and a trailing separator. Components are
+// spelled as given (case kept, since the installer's new files get the name
+// as it spells it) until the path is resolved.
+struct Path {
+  std::optional<std::uint8_t> drive;    // 0 = A; none: the current drive
+  bool absolute = false;                // from the root of its drive
+  std::vector<std::string> components;  // "A\\B" has two: DOS reads it as "A\B"
   bool trailingSeparator = false;       // "C:\GAMES\" names a directory, not a file
+
+  // As DOS's file services read a path: "\" and "/" separate, "X:" in
+  // front names the drive (a letter in either case). nullopt for a drive
+  // that is no letter and for a NUL byte (DOS would end the path there, and
+  // what follows would name something else). "C:\" names the root itself,
+  // so it has no trailing separator.
+  static std::optional<Path> Parse(std::string_view text);
+  // As the installer's own path texts are read (the path dialog's, its name
+  // test's, its manifest's): "\" alone separates, "/" and NUL are
+  // characters like any other, and a non-letter before ":" belongs to the
+  // first component.
+  static Path ParseBackslashes(std::string_view text);
+
+  // The directory from the root of a drive.
+  static Path Root(std::uint8_t drive, std::vector<std::string> components = {});
+
+  // The last component, "" when the path ends in a separator or has none:
+  // the name a file operation acts on, or a find-first pattern.
+  [[nodiscard]] std::string_view Name() const;
+  // What is left without Name(), as a directory: "A:\SRC\*.*" is in
+  // "A:\SRC\", "A:*.*" in "A:", "X.TXT" in "".
+  [[nodiscard]] Path Directory() const;
+  // name below this path ("\SPIELE" and "*.*" give "\SPIELE\*.*").
+  [[nodiscard]] Path Join(std::string_view name) const;
+
+  // As DOS resolves the path when currentDirectory is the current directory
+  // of its drive (a path from the root ignores it): from the root, "."
+  // dropped, ".." up one, and every name as DOS stores it (8.3, cut as DOS
+  // cuts it, case kept). nullopt when a name is no valid DOS name (wildcards
+  // included) and for ".." at the root: DOS's "path not found", so no path
+  // leads above its drive.
+  [[nodiscard]] std::optional<Path> Resolved(const std::vector<std::string>& currentDirectory) const;
+  // As the installer's own name test resolves it: "." dropped and ".."
+  // up one but never above the root, names left as they are.
+  [[nodiscard]] Path Folded(const std::vector<std::string>& currentDirectory) const;
+
+  // The path written out with "\": "C:\SPIELE\", "A:", "..\X", "\" for the
+  // root. A trailing separator is written only after a component.
+  [[nodiscard]] std::string Text() const;
+
+  // The same place as DOS compares names: drive, root and components, each
+  // in DOS's upper case.
+  [[nodiscard]] bool SameAs(const Path& other) const;
+
+  friend bool operator==(const Path&, const Path&) = default;
 };
 
 // The name rules and the upper case of DOS itself, which the host layer
@@ -32,22 +79,45 @@ using dos::IsValid83;
 using dos::UpperDos;
 using dos::UpperDosChar;
 
-// Splits path at "\" and "/" (DOS accepts both), takes the drive from "X:"
-// or the current drive, starts from currentDirectory of that drive unless the
-// path begins with a separator, and resolves "." and "..". nullopt when a
-// component is no valid DOS name, and for ".." at the root (DOS's "path not
-// found"), so no path leads above its drive. currentDirectoryOf gives the
-// components of a drive's current directory.
+namespace detail {
 template <class CurrentDirectoryOf>
-std::optional<DosPath> ParseDosPath(std::string_view path, std::uint8_t currentDrive,
-                                    CurrentDirectoryOf&& currentDirectoryOf);
+std::optional<Path> ResolvedOnDrive(const Path& path, std::uint8_t currentDrive,
+                                    CurrentDirectoryOf&& currentDirectoryOf) {
+  const std::uint8_t drive = path.drive.value_or(currentDrive);
+  auto resolved = path.Resolved(path.absolute ? std::vector<std::string>{} : currentDirectoryOf(drive));
+  if (resolved) resolved->drive = drive;
+  return resolved;
+}
+}  // namespace detail
 
-// The same without the wildcard check on the last component: find-first
-// patterns keep "*" and "?" there. The pattern is returned apart.
+// A path given to INT 21h resolved against the current drive and the
+// current directories: the result has its drive. currentDirectoryOf gives
+// the components of a drive's current directory.
+template <class CurrentDirectoryOf>
+std::optional<Path> ParseDosPath(std::string_view text, std::uint8_t currentDrive,
+                                 CurrentDirectoryOf&& currentDirectoryOf) {
+  const auto path = Path::Parse(text);
+  if (!path) return std::nullopt;
+  return detail::ResolvedOnDrive(*path, currentDrive, currentDirectoryOf);
+}
+
+// A find-first argument: the directory resolved as a path, the last
+// component kept apart as the pattern ("" when the path ends in ""), since
+// "*" and "?" are no name characters.
 struct DosPattern {
-  DosPath directory;
-  std::string pattern;  // the last component as given, "" when the path ends in "\"
+  Path directory;
+  std::string pattern;
 };
+template <class CurrentDirectoryOf>
+std::optional<DosPattern> ParseDosPattern(std::string_view text, std::uint8_t currentDrive,
+                                          CurrentDirectoryOf&& currentDirectoryOf) {
+  const auto path = Path::Parse(text);
+  if (!path) return std::nullopt;
+  auto directory = detail::ResolvedOnDrive(path->Directory(), currentDrive, currentDirectoryOf);
+  if (!directory) return std::nullopt;
+  directory->trailingSeparator = false;
+  return DosPattern{std::move(*directory), std::string(path->Name())};
+}
 
 // Matching as the FCB search does it: the pattern's name and extension are
 // each expanded to 8 and 3 characters ("*" fills the rest of its part with
@@ -60,55 +130,5 @@ bool MatchesFindPattern(std::string_view pattern, std::string_view name);
 // the installer creates: one mapping for both programs (dos/host_names.hpp).
 using dos::DosNameOfHostName;
 using dos::HostNameOfDosName;
-
-// Splits a path into components and the drive without resolving anything.
-struct SplitPath {
-  std::optional<std::uint8_t> drive;
-  bool absolute = false;
-  std::vector<std::string> parts;
-  bool trailingSeparator = false;
-};
-std::optional<SplitPath> SplitDosPath(std::string_view path);
-// Applies parts to base: "." stays, ".." goes up. nullopt when a part is no
-// valid DOS name (wildcards included) or a ".." would go above the root.
-std::optional<std::vector<std::string>> ResolveParts(std::vector<std::string> base,
-                                                     const std::vector<std::string>& parts);
-
-template <class CurrentDirectoryOf>
-std::optional<DosPath> ParseDosPath(std::string_view path, std::uint8_t currentDrive,
-                                    CurrentDirectoryOf&& currentDirectoryOf) {
-  auto split = SplitDosPath(path);
-  if (!split) return std::nullopt;
-  DosPath out;
-  out.drive = split->drive.value_or(currentDrive);
-  out.trailingSeparator = split->trailingSeparator;
-  std::vector<std::string> base;
-  if (!split->absolute) base = currentDirectoryOf(out.drive);
-  auto resolved = ResolveParts(std::move(base), split->parts);
-  if (!resolved) return std::nullopt;
-  out.components = std::move(*resolved);
-  return out;
-}
-
-// A find-first argument: the directory resolved as a path, the last
-// component kept as the pattern.
-template <class CurrentDirectoryOf>
-std::optional<DosPattern> ParseDosPattern(std::string_view path, std::uint8_t currentDrive,
-                                          CurrentDirectoryOf&& currentDirectoryOf) {
-  auto split = SplitDosPath(path);
-  if (!split) return std::nullopt;
-  DosPattern out;
-  if (!split->trailingSeparator && !split->parts.empty()) {
-    out.pattern = split->parts.back();
-    split->parts.pop_back();
-  }
-  out.directory.drive = split->drive.value_or(currentDrive);
-  std::vector<std::string> base;
-  if (!split->absolute) base = currentDirectoryOf(out.directory.drive);
-  auto resolved = ResolveParts(std::move(base), split->parts);
-  if (!resolved) return std::nullopt;
-  out.directory.components = std::move(*resolved);
-  return out;
-}
 
 }  // namespace fi::dos

@@ -8,6 +8,7 @@
 
 #include "console/backends.hpp"
 #include "console/key_script.hpp"
+#include "dos/paths.hpp"
 #include "dos/program_end.hpp"
 #include "driver/command_line.hpp"
 #include "driver/installer.hpp"
@@ -25,22 +26,6 @@ int Usage(const std::string& error) {
   std::cerr << "floppy-install: " << error << "\n"
             << "Try 'floppy-install --help'.\n";
   return fi::kExitUsage;
-}
-
-// "\VALDORIN\NEBEL" as its components.
-std::vector<std::string> Components(const std::string& path) {
-  std::vector<std::string> components;
-  std::string part;
-  for (const char c : path) {
-    if (c != '\\') {
-      part += c;
-    } else if (!part.empty()) {
-      components.push_back(std::move(part));
-      part.clear();
-    }
-  }
-  if (!part.empty()) components.push_back(std::move(part));
-  return components;
 }
 
 }  // namespace
@@ -157,7 +142,7 @@ int main(int argc, char** argv) {
         answersNote =
             why.empty() ? "" : "the answers could not be saved in " + options.saveAnswers + ": " + why;
       }
-      recorder.Begin(static_cast<std::uint8_t>(run.targetDrive - 'A'), Components(run.targetPath),
+      recorder.Begin(static_cast<std::uint8_t>(run.targetDrive - 'A'), dos::Path::ParseBackslashes(run.targetPath).components,
                      unattended::AnswerLinesOf(run));
       if (log) console.SetLineTap([&log](std::string_view line) { log->Line(line); });
     });

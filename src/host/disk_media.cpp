@@ -13,9 +13,11 @@ OpenedDisk OpenDisk(const std::filesystem::path& path) {
 }
 
 std::optional<host::MediumPath> DiskPathOf(std::string_view dosPath) {
-  auto split = dos::SplitDosPath(dosPath);
-  if (!split || split->drive || split->parts.empty()) return std::nullopt;
-  return dos::ResolveParts({}, split->parts);
+  const auto path = dos::Path::Parse(dosPath);
+  if (!path || path->drive || path->components.empty()) return std::nullopt;
+  auto resolved = path->Resolved({});
+  if (!resolved) return std::nullopt;
+  return std::move(resolved->components);
 }
 
 std::string DiskErrorText(const host::MediumStatus& status) {

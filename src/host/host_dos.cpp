@@ -88,12 +88,12 @@ HostDos::~HostDos() = default;
 std::optional<HostDos::Resolved> HostDos::Resolve(const std::string& dosPath) {
   const auto parsed =
       dos::ParseDosPath(dosPath, current_, [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || drives_[parsed->drive].empty()) return std::nullopt;
+  if (!parsed || drives_[*parsed->drive].empty()) return std::nullopt;
   const auto& parts = parsed->components;
   // A device is no directory: a path through one is not found.
   if (!parts.empty() && AnyDeviceName(parts.begin(), parts.end() - 1)) return std::nullopt;
   const bool device = !parts.empty() && dos::IsDeviceName(parts.back());
-  return Resolved{parsed->drive, parts, parsed->trailingSeparator, device};
+  return Resolved{*parsed->drive, parts, parsed->trailingSeparator, device};
 }
 
 std::uint16_t HostDos::Run(std::uint8_t drive, const std::function<Outcome()>& attempt) const {
@@ -152,12 +152,10 @@ void HostDos::SelectDrive(std::uint8_t drive) {
 DosResult<std::string> HostDos::CurrentDirectory(std::uint8_t drive) const {
   const std::uint8_t d = drive == 0 ? current_ : static_cast<std::uint8_t>(drive - 1);
   if (d >= drives_.size() || drives_[d].empty()) return {"", kInvalidDrive};
-  std::string path;
-  for (const auto& c : config_.currentDirectories[d]) {
-    if (!path.empty()) path += '\\';
-    path += c;
-  }
-  return {path, kOk};
+  // DOS answers without the drive and the leading "\".
+  dos::Path path;
+  path.components = config_.currentDirectories[d];
+  return {path.Text(), kOk};
 }
 
 std::uint16_t HostDos::ChangeDirectory(const std::string& path) {
@@ -212,10 +210,10 @@ std::uint16_t HostDos::FindFirst(const std::string& pattern, std::uint8_t attrib
   data = FindData{};
   const auto parsed = dos::ParseDosPattern(pattern, current_,
                                            [this](std::uint8_t d) { return config_.currentDirectories[d]; });
-  if (!parsed || drives_[parsed->directory.drive].empty() ||
+  if (!parsed || drives_[*parsed->directory.drive].empty() ||
       AnyDeviceName(parsed->directory.components.begin(), parsed->directory.components.end()))
     return kPathNotFound;
-  const auto drive = parsed->directory.drive;
+  const auto drive = *parsed->directory.drive;
   const auto& directory = parsed->directory.components;
   std::vector<FindData> hits;
   const auto error = RunOnDisk(drive, [&](Medium& medium) -> Outcome {

@@ -6,6 +6,7 @@
 
 #include "dialogs/path_text.hpp"
 #include "dos/cp437.hpp"
+#include "dos/paths.hpp"
 #include "dos/upper_case.hpp"
 #include "script/menu_section.hpp"
 #include "script/requirements.hpp"
@@ -186,7 +187,8 @@ class Resolver {
     const char first = source ? 'A' : 'C';
     std::string text = cp437::FromUtf8(line.value);
     for (char& c : text) c = dos::UpCase(c);
-    if (text.size() < 3 || text[1] != ':' || text[2] != '\\' || text[0] < 'A' || text[0] > 'Z') {
+    const dos::Path path = dos::Path::ParseBackslashes(text);
+    if (!path.drive || !path.absolute) {
       // The example is the path this distribution's dialog proposes.
       Error(shown + ": a path with its drive is wanted, such as " +
             (source ? std::string("A:\\") : "C:\\VALDORIN\\" + cp437::ToUtf8(script_.defaultDirName)));
@@ -363,10 +365,11 @@ std::vector<std::string> AnswerLinesOf(const script::RunState& run) {
                         });
     lines.push_back(AnswerLineText(label, byText ? text : std::to_string(chosen + 1)));
   }
-  auto spelled = [](char drive, std::string path) {
+  auto spelled = [](char drive, const std::string& path) {
     // The installation adds a "\" to the source path before its steps.
-    if (path.size() > 1 && path.back() == '\\') path.pop_back();
-    return std::string(1, drive) + ":" + cp437::ToUtf8(path);
+    dos::Path directory = dos::Path::ParseBackslashes(path);
+    directory.trailingSeparator = false;
+    return std::string(1, drive) + ":" + cp437::ToUtf8(directory.Text());
   };
   lines.push_back(AnswerLineText(kSource, spelled(run.sourceDrive, run.sourcePath)));
   lines.push_back(AnswerLineText(kTarget, spelled(run.targetDrive, run.targetPath)));

@@ -9,7 +9,6 @@
 #include "dos/cp437.hpp"
 #include "dos/paths.hpp"
 #include "dos/program_end.hpp"
-#include "dos/upper_case.hpp"
 #include "host/dos.hpp"
 #include "host/drive_calls.hpp"
 #include "host/folder_medium.hpp"
@@ -52,13 +51,13 @@ struct Place {
 // The drive and DOS path of an uninstall's target, or the reason there is none.
 std::optional<Place> PlaceOf(const host::DriveMap& drives, const std::string& target, std::string& why) {
   Place place;
-  const bool dosPath = target.size() >= 2 && target[1] == ':' &&
-                       ((target[0] >= 'A' && target[0] <= 'Z') || (target[0] >= 'a' && target[0] <= 'z'));
-  if (dosPath) {
-    place.drive = static_cast<std::uint8_t>(dos::UpCase(target[0]) - 'A');
-    const auto split = dos::SplitDosPath(cp437::FromUtf8(target));
-    const auto parts = split ? dos::ResolveParts({}, split->parts) : std::nullopt;
-    if (!split || !parts) {
+  // A word that begins with a drive is a DOS path, from the root of the
+  // drive; any other, a host folder.
+  const auto dosPath = dos::Path::Parse(cp437::FromUtf8(target));
+  if (dosPath && dosPath->drive) {
+    place.drive = *dosPath->drive;
+    const auto resolved = dosPath->Resolved({});
+    if (!resolved) {
       why = target + " is no DOS path of a directory";
       return std::nullopt;
     }
@@ -67,7 +66,7 @@ std::optional<Place> PlaceOf(const host::DriveMap& drives, const std::string& ta
       return std::nullopt;
     }
     place.folder = drives.drives[place.drive].media.front();
-    place.components = *parts;
+    place.components = resolved->components;
   } else {
     std::error_code ec;
     const fs::path host = fs::weakly_canonical(fs::absolute(target, ec), ec);
@@ -166,8 +165,7 @@ int UninstallCommand(const host::DriveMap& drives, const std::string& target, bo
   const ParsedManifest parsed = ParseManifest(text.value);
   std::string problem = parsed.error;
   if (problem.empty()) problem = ManifestProblem(parsed.manifest);
-  if (problem.empty() && (parsed.manifest.targetDrive != place->drive ||
-                          !SameDosPath(parsed.manifest.target, place->components)))
+  if (problem.empty() && !IsManifestOf(parsed.manifest, place->drive, place->components))
     problem = "it is the manifest of " + DosPathText(parsed.manifest.targetDrive, parsed.manifest.target);
   if (!problem.empty()) {
     err << kName << "--uninstall: the manifest of " << shown
@@ -214,8 +212,8 @@ std::optional<script::Answers> LoadAnswers(host::Dos& dos, const std::optional<s
       facts.lastDrive = static_cast<char>(0x40 + host::CountDrives(dos));
       facts.directoryExists = [&dos](char drive, const std::string& path) {
         host::FindData found;
-        const std::string pattern = std::string(1, drive) + ":" + path + (path == "\\" ? "*.*" : "\\*.*");
-        return dos.FindFirst(pattern, host::kAttrDirectory, found) != host::kPathNotFound;
+        const auto pattern = dos::Path::ParseBackslashes(std::string(1, drive) + ":" + path).Join("*.*");
+        return dos.FindFirst(pattern.Text(), host::kAttrDirectory, found) != host::kPathNotFound;
       };
       facts.freeBytes = [&dos](char drive) { return std::int64_t{dialogs::FreeDiskSpace(dos, drive)}; };
       ResolvedAnswers resolved = ResolveAnswers(lines, *script, facts);

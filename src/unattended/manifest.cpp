@@ -85,22 +85,15 @@ std::vector<std::string_view> Fields(std::string_view line) {
   }
 }
 
-// "C:\A\B" (UTF-8) into its drive and code page 437 components; nullopt for
-// anything that is not written from the root of a drive.
-std::optional<std::pair<std::uint8_t, std::vector<std::string>>> ParseDosPath(std::string_view text) {
+// "C:\A\B" (UTF-8) as its drive and code page 437 components; nullopt for
+// anything not written as DosPathText writes a path from the root of a
+// drive. "/" is a character here, so a name that holds one is refused as no
+// DOS name with the other names DOS refuses.
+std::optional<dos::Path> ManifestPath(std::string_view text) {
   const std::string bytes = cp437::FromUtf8(text);
-  if (bytes.size() < 3 || bytes[1] != ':' || bytes[2] != '\\' || bytes[0] < 'A' || bytes[0] > 'Z')
-    return std::nullopt;
-  std::vector<std::string> components;
-  std::string_view rest = std::string_view(bytes).substr(3);
-  while (!rest.empty()) {
-    const auto slash = rest.find('\\');
-    components.emplace_back(rest.substr(0, slash));
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
-    if (rest.empty()) components.emplace_back();  // a trailing "\": an empty name, refused later
-  }
-  return std::pair{static_cast<std::uint8_t>(bytes[0] - 'A'), std::move(components)};
+  dos::Path path = dos::Path::ParseBackslashes(bytes);
+  if (!path.drive || !path.absolute || path.trailingSeparator || path.Text() != bytes) return std::nullopt;
+  return path;
 }
 
 std::optional<std::uint64_t> Number(std::string_view text, int base) {
@@ -118,25 +111,17 @@ std::optional<std::uint64_t> Number(std::string_view text, int base) {
 
 }  // namespace
 
-bool SameDosPath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](const std::string& x, const std::string& y) {
-           return dos::UpperDos(x) == dos::UpperDos(y);
-         });
+bool IsManifestOf(const Manifest& manifest, std::uint8_t drive, const std::vector<std::string>& target) {
+  return dos::Path::Root(manifest.targetDrive, manifest.target).SameAs(dos::Path::Root(drive, target));
 }
 
 std::string RecordKey(const ManifestRecord& record) {
-  std::string key = std::string(record.kind == ManifestRecord::Kind::kFile ? "f" : "d") +
-                    static_cast<char>('A' + record.drive) + ":";
-  for (const auto& c : record.components) key += "\\" + dos::UpperDos(c);
-  return key;
+  return (record.kind == ManifestRecord::Kind::kFile ? "f" : "d") +
+         dos::UpperDos(dos::Path::Root(record.drive, record.components).Text());
 }
 
 std::string DosPathText(std::uint8_t drive, const std::vector<std::string>& components) {
-  std::string path = std::string(1, static_cast<char>('A' + drive)) + ":";
-  if (components.empty()) return path + "\\";
-  for (const auto& c : components) path += "\\" + cp437::ToUtf8(c);
-  return path;
+  return cp437::ToUtf8(dos::Path::Root(drive, components).Text());
 }
 
 std::string RecordLine(const ManifestRecord& r) {
@@ -195,19 +180,19 @@ ParsedManifest ParseManifest(std::string_view text) {
       if (!folder || folder->empty()) return fail(number, "a drive without its host folder");
       m.driveFolders[static_cast<std::uint8_t>(f[1][0] - 'A')] = *folder;
     } else if (kind == "target" && f.size() == 2) {
-      const auto path = ParseDosPath(f[1]);
+      const auto path = ManifestPath(f[1]);
       if (!path) return fail(number, "the target is no DOS path from the root of a drive");
-      m.targetDrive = path->first;
-      m.target = path->second;
+      m.targetDrive = *path->drive;
+      m.target = path->components;
       target = true;
     } else if (kind == "answer" && f.size() == 2) {
       m.answers.emplace_back(f[1]);
     } else if (kind == "gone" && f.size() == 2) {
-      const auto path = ParseDosPath(f[1]);
-      if (!path || path->second.empty()) return fail(number, "no DOS path of a file");
+      const auto path = ManifestPath(f[1]);
+      if (!path || path->components.empty()) return fail(number, "no DOS path of a file");
       ManifestRecord gone;
-      gone.drive = path->first;
-      gone.components = path->second;
+      gone.drive = *path->drive;
+      gone.components = path->components;
       if (const auto found = at.find(RecordKey(gone)); found != at.end()) {
         const std::size_t removed = found->second;
         m.records.erase(m.records.begin() + static_cast<std::ptrdiff_t>(removed));
@@ -219,12 +204,12 @@ ParsedManifest ParseManifest(std::string_view text) {
     } else if ((kind == "dir" && f.size() == 3) || (kind == "file" && f.size() == 6)) {
       ManifestRecord r;
       r.kind = kind == "dir" ? ManifestRecord::Kind::kDirectory : ManifestRecord::Kind::kFile;
-      const auto path = ParseDosPath(f[1]);
+      const auto path = ManifestPath(f[1]);
       const auto host = Unescape(f[2]);
-      if (!path || path->second.empty()) return fail(number, "no DOS path of a file or directory");
+      if (!path || path->components.empty()) return fail(number, "no DOS path of a file or directory");
       if (!host) return fail(number, "a host path that is badly escaped");
-      r.drive = path->first;
-      r.components = path->second;
+      r.drive = *path->drive;
+      r.components = path->components;
       r.hostPath = *host;
       if (r.kind == ManifestRecord::Kind::kFile) {
         const auto size = Number(f[3], 10);

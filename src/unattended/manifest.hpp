@@ -71,8 +71,9 @@ bool IsManifestText(std::string_view text);
 // compares names.
 std::string RecordKey(const ManifestRecord& record);
 
-// Whether two DOS paths' components name the same, as DOS compares names.
-bool SameDosPath(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// Whether the manifest is that of the installation into this directory, as
+// DOS compares names.
+bool IsManifestOf(const Manifest& manifest, std::uint8_t drive, const std::vector<std::string>& target);
 
 // "C:\VALDORIN\NEBEL" in UTF-8.
 std::string DosPathText(std::uint8_t drive, const std::vector<std::string>& components);

@@ -46,8 +46,7 @@ void ManifestRecorder::Begin(std::uint8_t targetDrive, std::vector<std::string> 
     if (earlier.ok()) {
       const ParsedManifest parsed = ParseManifest(earlier.value);
       if (parsed.error.empty() && ManifestProblem(parsed.manifest).empty() &&
-          parsed.manifest.targetDrive == targetDrive &&
-          SameDosPath(parsed.manifest.target, manifest_.target)) {
+          IsManifestOf(parsed.manifest, targetDrive, manifest_.target)) {
         for (const auto& r : parsed.manifest.records) Add(r);
         for (const auto& [drive, host] : parsed.manifest.driveFolders)
           manifest_.driveFolders.emplace(drive, host);

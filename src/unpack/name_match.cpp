@@ -1,7 +1,6 @@
 #include "unpack/name_match.hpp"
 
-#include <vector>
-
+#include "dos/paths.hpp"
 #include "dos/upper_case.hpp"
 
 namespace fi::unpack {
@@ -94,42 +93,23 @@ bool WildcardMatch(std::string_view a, std::string_view b) {
 }
 
 std::string FullPathForm(std::string_view path, char drive, std::string_view currentDir) {
-  std::string d(1, dos::UpCase(drive));
+  // The name test takes whatever stands before a ":" in the second place
+  // for the drive, a letter or not, and reads the rest after it; put behind
+  // a drive of its own, a ":" early in the rest stays part of a name.
   if (path.size() >= 2 && path[1] == ':') {
-    d[0] = dos::UpCase(path[0]);
+    drive = path[0];
     path.remove_prefix(2);
   }
-  std::string raw;
-  if (path.empty() || path.front() != '\\') {
-    // Another drive's current directory is not known here; DOS would ask for
-    // it, and the extractor only ever passes names on the current drive.
-    raw.assign(currentDir);
-    if (raw.empty() || raw.front() != '\\') raw.insert(raw.begin(), '\\');
-    if (raw.back() != '\\') raw.push_back('\\');
-  }
-  raw.append(path);
-  const bool endsInSeparator = !raw.empty() && raw.back() == '\\';
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= raw.size()) {
-    std::size_t end = raw.find('\\', start);
-    if (end == std::string::npos) end = raw.size();
-    const std::string_view part(raw.data() + start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.emplace_back(part);
-    }
-    start = end + 1;
-  }
-  std::string full = d + ":\\";
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) full.push_back('\\');
-    full += parts[k];
-  }
-  if (endsInSeparator && !parts.empty()) full.push_back('\\');
-  for (auto& c : full) c = dos::UpCase(c);
-  return full;
+  dos::Path given = dos::Path::ParseBackslashes("A:" + std::string(path));
+  given.drive.reset();
+  // Another drive's current directory is not known here; DOS would ask for
+  // it, and the extractor only ever passes names on the current drive. The
+  // current directory is from the root, whether or not it says so.
+  const dos::Path current = dos::Path::ParseBackslashes("\\" + std::string(currentDir)).Folded({});
+  dos::Path full = given.Folded(current.components);
+  // Nothing after the drive (or nothing at all) names the directory itself.
+  if (!given.absolute && given.components.empty()) full.trailingSeparator = true;
+  return dos::UpCase(std::string(1, drive) + ":" + full.Text());
 }
 
 bool NameMatchesPattern(std::string_view pattern, std::string_view name, char drive,

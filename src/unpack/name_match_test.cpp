@@ -53,8 +53,23 @@ TEST(NameMatch, Parts) {
   EXPECT_EQ(NamePart("C:\\DIR\\VERYLONGNAME.TXT"), "VERYLONG");
   EXPECT_EQ(DirectoryPart("C:\\DIR\\FILE"), "C:\\DIR\\");
   EXPECT_EQ(DirectoryPart("A/B"), "");
-  EXPECT_EQ(FullPathForm("..\\x\\.\\y.z", 'c', "\\A\\B"), "C:\\A\\X\\Y.Z");
-  EXPECT_EQ(FullPathForm("..\\..\\..\\Y", 'C', "\\A"), "C:\\Y");
+}
+
+TEST(NameMatch, FullPathForm) {
+  struct Case {
+    const char* path;
+    const char* full;
+  };
+  const Case cases[] = {
+      {"..\\x\\.\\y.z", "C:\\A\\X\\Y.Z"},
+      {"..\\..\\..\\Y", "C:\\Y"},  // never above the root
+      {"", "C:\\A\\B\\"},          // the directory itself
+      {"d:", "D:\\A\\B\\"},
+      {"\\", "C:\\"},
+      {"x/y\\", "C:\\A\\B\\X/Y\\"},  // "/" is a character
+      {"1:x:y", "1:\\A\\B\\X:Y"},    // whatever stands before ":" is the drive
+  };
+  for (const auto& c : cases) EXPECT_EQ(FullPathForm(c.path, 'c', "\\A\\B"), c.full) << c.path;
 }
 
 }  // namespace
