@@ -44,7 +44,7 @@ TEST(DosNames, FindPatternsMatchTheFcbWay) {
 
 // How a text splits, and what it is written out as again.
 TEST(DosPaths, ParseAndText) {
-  struct Case {
+  struct Case {  // NOLINT(clang-analyzer-optin.performance.Padding): columns in reading order
     std::string_view text;
     bool backslashes;  // read as the installer's own texts
     int drive;         // -1: none, -2: refused
