@@ -1,7 +1,6 @@
 #include "actions/abort.hpp"
 
 #include "dos/cp437.hpp"
-#include "dos/program_end.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
 
@@ -26,9 +25,7 @@ std::string CannotMakeDirectoryText(std::string_view name) {
 }
 
 void AbortInstallation(ui::Screen& screen, const std::string& firstLine) {
-  ui::MessageBox(screen, firstLine + "|Installation wird abgebrochen!", "   OK   ", 1);
-  screen.shutdown().End(kExitError);
-  EndProgram(kExitError);
+  ui::EndWithBox(screen, firstLine + "|Installation wird abgebrochen!", "   OK   ");
 }
 
 }  // namespace fi::actions

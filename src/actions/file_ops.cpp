@@ -8,7 +8,6 @@
 #include "dos/cp437.hpp"
 #include "dos/names.hpp"
 #include "dos/paths.hpp"
-#include "dos/program_end.hpp"
 #include "host/dos.hpp"
 #include "ui/message_box.hpp"
 #include "ui/screen.hpp"
@@ -153,10 +152,8 @@ void RunProgram(script::Context& context, const std::string& argument) {
   console.Refresh();
 
   if (started == host::kOk && context.dos.ExitWord() != 0) {
-    ui::MessageBox(context.screen, "Es ist ein Fehler aufgetreten|die Installation wird abgebrochen!",
-                   "   OK   ", 1);
-    context.screen.shutdown().End(kExitError);
-    EndProgram(kExitError);
+    ui::EndWithBox(context.screen, "Es ist ein Fehler aufgetreten|die Installation wird abgebrochen!",
+                   "   OK   ");
   }
 }
 

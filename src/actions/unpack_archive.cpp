@@ -9,7 +9,6 @@
 #include "actions/file_ops.hpp"
 #include "console/console.hpp"
 #include "dos/cp437.hpp"
-#include "dos/program_end.hpp"
 #include "host/dos.hpp"
 #include "host/drive_calls.hpp"
 #include "script/disk_line.hpp"
@@ -67,9 +66,7 @@ void WaitForArchiveDisk(script::Context& context, const std::string& archivePath
 }
 
 void AbortWithMessage(ui::Screen& screen, const std::string& message) {
-  ui::MessageBox(screen, message + "|Programmabbruch!", "  ENDE  ", 1);
-  screen.shutdown().End(kExitError);
-  EndProgram(kExitError);
+  ui::EndWithBox(screen, message + "|Programmabbruch!", "  ENDE  ");
 }
 
 std::string ExtractionMessage(unpack::Status status) {

@@ -5,7 +5,6 @@
 
 #include "console/console.hpp"
 #include "dos/cp437.hpp"
-#include "dos/program_end.hpp"
 #include "host/dos.hpp"
 #include "script/requirements.hpp"
 #include "ui/message_box.hpp"
@@ -78,8 +77,7 @@ void CheckMemory(script::Context& context) {
       PadTo("■ Benutzen Sie, wenn möglich einen EMS-Treiber"_cp, kAdviceWidth) + "|" +
       PadTo("■ Entfernen Sie nicht benutzte Treiber aus Ihrer CONFIG.SYS"_cp, kAdviceWidth) + "|" +
       PadTo("■ Reduzieren Sie die Werte für FILES und BUFFERS"_cp, kAdviceWidth);
-  ui::MessageBox(context.screen, advice, "   OK   ", 1);
-  context.screen.shutdown().End(kExitError);
+  ui::EndWithBox(context.screen, advice, "   OK   ");
 }
 
 }  // namespace fi::dialogs

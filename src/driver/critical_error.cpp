@@ -66,8 +66,7 @@ host::CriticalAnswer CriticalErrorHandler(ui::Screen& screen, const host::Critic
     const std::string text = std::string("Unbekannter Fehler|Programmabbruch| |AX=") +
                              ui::IntText(static_cast<std::int16_t>(error.ax)) +
                              "|DI=" + ui::IntText(static_cast<std::int16_t>(error.di));
-    ui::MessageBox(screen, text, "   OK   ", 1);
-    screen.shutdown().End(kExitError);
+    ui::EndWithBox(screen, text, "   OK   ");
   }
   const CriticalErrorEntry entry = CriticalErrorFor(error.code);
   const std::string_view buttons = Buttons(entry.action);

@@ -131,12 +131,16 @@ bool AskAllCorrect(Screen& screen, int top) {
   return MessageBoxAt(screen, "Alle Eingaben korrekt?", "   JA     NEIN  ", 1, -1, top, kRed) == 1;
 }
 
-void AbortBadScript(Screen& screen) {
-  MessageBox(screen, "Fehlerhafte Installationsdatei|Installation wird abgebrochen!", "   OK   ", 1);
+void EndWithBox(Screen& screen, std::string_view text, std::string_view buttons) {
+  MessageBox(screen, text, buttons, 1);
   screen.shutdown().End(kExitError);
   // Not reached: the compiler does not carry [[noreturn]] through a virtual
   // call, and the end of the run must not depend on every Shutdown keeping it.
   EndProgram(kExitError);
+}
+
+void AbortBadScript(Screen& screen) {
+  EndWithBox(screen, "Fehlerhafte Installationsdatei|Installation wird abgebrochen!", "   OK   ");
 }
 
 void ConfirmCancel(Screen& screen) {

@@ -21,6 +21,10 @@ int MessageBoxAt(Screen& screen, std::string_view text, std::string_view buttons
 int MessageBox(Screen& screen, std::string_view text, std::string_view buttons, int defaultButton);
 // "Alle Eingaben korrekt?" with JA and NEIN, top frame on the given row.
 bool AskAllCorrect(Screen& screen, int top);
+// The box with its first button preselected, then the orderly end of the
+// run with exit code 1: how every failure the user can only acknowledge
+// ends.
+[[noreturn]] void EndWithBox(Screen& screen, std::string_view text, std::string_view buttons);
 // The malformed-script message, then the orderly end with exit code 1.
 [[noreturn]] void AbortBadScript(Screen& screen);
 // The cancel question asked on Escape; JA ends the run with exit code 2,
