@@ -74,6 +74,33 @@ Member Encoded(const File& f, std::uint16_t method, std::uint16_t flags, Bytes d
           std::move(data)};
 }
 
+// A job that codes every file of `files` with `encode`, one member each.
+template <class Encode>
+std::function<std::vector<Member>()> Coding(const std::vector<File>& files, std::uint16_t method,
+                                            std::uint16_t flags, Encode encode) {
+  return [&files, method, flags, encode] {
+    std::vector<Member> members;
+    for (const File& f : files) members.push_back(Encoded(f, method, flags, encode(f.data)));
+    return members;
+  };
+}
+
+// The reduced archives of `files`, every factor with sparse and with full
+// follower sets, named PREFIXreduceN-SETS.
+void AddReductions(std::vector<Job>& jobs, const std::string& prefix, const char* source,
+                   const std::vector<File>& files) {
+  for (const auto& [name, followers] :
+       {std::pair{"sparse", fi::bench::Followers::kSparse}, std::pair{"full", fi::bench::Followers::kFull}}) {
+    for (unsigned factor = 1; factor <= 4; ++factor) {
+      jobs.push_back({prefix + "reduce" + std::to_string(factor) + "-" + name, source,
+                      Coding(files, static_cast<std::uint16_t>(factor + 1), 0,
+                             [factor, followers = followers](const Bytes& data) {
+                               return fi::bench::Reduce(data, factor, followers);
+                             })});
+    }
+  }
+}
+
 // Decodes a reference member with the project's decoder, so that its data
 // can be checked and handed to the yardstick; false for members that fail
 // their CRC or use a method the installer does not know.
@@ -155,13 +182,9 @@ int Write(const fs::path& out, const fs::path& corpusDir, const fs::path& repeat
       const ImplodeShape shape{v.bigWindow, v.literalTree, s.parse, s.chain, s.trees};
       const std::vector<File>& files = s.repeats ? repeats : corpus;
       const auto flags = static_cast<std::uint16_t>((v.bigWindow ? 2 : 0) | (v.literalTree ? 4 : 0));
-      jobs.push_back({std::string("implode-") + v.name + "-" + s.name, s.repeats ? "repeats" : "corpus",
-                      [&files, shape, flags] {
-                        std::vector<Member> members;
-                        for (const File& f : files)
-                          members.push_back(Encoded(f, 6, flags, fi::bench::Implode(f.data, shape)));
-                        return members;
-                      }});
+      jobs.push_back(
+          {std::string("implode-") + v.name + "-" + s.name, s.repeats ? "repeats" : "corpus",
+           Coding(files, 6, flags, [shape](const Bytes& data) { return fi::bench::Implode(data, shape); })});
     }
   }
   // Text files of 2 to 20 KB, thousands of them (bench-corpus --text), as
@@ -182,59 +205,23 @@ int Write(const fs::path& out, const fs::path& corpusDir, const fs::path& repeat
         const ImplodeShape shape{v.bigWindow, v.literalTree,       s.parse,
                                  s.chain,     Trees::kShannonFano, s.shortestCopy};
         const auto flags = static_cast<std::uint16_t>((v.bigWindow ? 2 : 0) | (v.literalTree ? 4 : 0));
-        jobs.push_back({std::string("text-implode-") + v.name + "-" + s.name, "text", [&text, shape, flags] {
-                          std::vector<Member> members;
-                          for (const File& f : text)
-                            members.push_back(Encoded(f, 6, flags, fi::bench::Implode(f.data, shape)));
-                          return members;
-                        }});
+        jobs.push_back(
+            {std::string("text-implode-") + v.name + "-" + s.name, "text",
+             Coding(text, 6, flags, [shape](const Bytes& data) { return fi::bench::Implode(data, shape); })});
       }
     }
-    jobs.push_back({"text-shrink", "text", [&text] {
-                      std::vector<Member> members;
-                      for (const File& f : text)
-                        members.push_back(Encoded(
-                            f, 1, 0, fi::bench::Shrink(f.data, fi::bench::ClearPolicy::kAtTwelveBits)));
-                      return members;
-                    }});
-    for (const auto& [name, followers] : {std::pair{"sparse", fi::bench::Followers::kSparse},
-                                          std::pair{"full", fi::bench::Followers::kFull}}) {
-      for (unsigned factor = 1; factor <= 4; ++factor) {
-        jobs.push_back({"text-reduce" + std::to_string(factor) + "-" + name, "text",
-                        [&text, factor, followers = followers] {
-                          std::vector<Member> members;
-                          for (const File& f : text) {
-                            members.push_back(Encoded(f, static_cast<std::uint16_t>(factor + 1), 0,
-                                                      fi::bench::Reduce(f.data, factor, followers)));
-                          }
-                          return members;
-                        }});
-      }
-    }
+    jobs.push_back({"text-shrink", "text", Coding(text, 1, 0, [](const Bytes& data) {
+                      return fi::bench::Shrink(data, fi::bench::ClearPolicy::kAtTwelveBits);
+                    })});
+    AddReductions(jobs, "text-", "text", text);
   }
   for (const auto& [name, policy] : {std::pair{"shrink-early", fi::bench::ClearPolicy::kAtTwelveBits},
                                      std::pair{"shrink-late", fi::bench::ClearPolicy::kOnWorseRatio}}) {
-    jobs.push_back({name, "corpus", [&corpus, policy = policy] {
-                      std::vector<Member> members;
-                      for (const File& f : corpus)
-                        members.push_back(Encoded(f, 1, 0, fi::bench::Shrink(f.data, policy)));
-                      return members;
-                    }});
+    jobs.push_back({name, "corpus", Coding(corpus, 1, 0, [policy = policy](const Bytes& data) {
+                      return fi::bench::Shrink(data, policy);
+                    })});
   }
-  for (const auto& [name, followers] :
-       {std::pair{"sparse", fi::bench::Followers::kSparse}, std::pair{"full", fi::bench::Followers::kFull}}) {
-    for (unsigned factor = 1; factor <= 4; ++factor) {
-      jobs.push_back({"reduce" + std::to_string(factor) + "-" + name, "corpus",
-                      [&corpus, factor, followers = followers] {
-                        std::vector<Member> members;
-                        for (const File& f : corpus) {
-                          members.push_back(Encoded(f, static_cast<std::uint16_t>(factor + 1), 0,
-                                                    fi::bench::Reduce(f.data, factor, followers)));
-                        }
-                        return members;
-                      }});
-    }
-  }
+  AddReductions(jobs, "", "corpus", corpus);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::vector<std::thread> workers;
