@@ -42,7 +42,7 @@ forbid fat cli console host ui script dialogs actions driver tools unpack pack u
 # The console (screen and keyboard, ncursesw only there) and the DOS host
 # (drives, media, programs) are two rooms that know nothing of each other.
 forbid console host fat ui script dialogs actions driver tools unpack pack unattended check
-forbid host console ui script dialogs actions driver tools unpack pack unattended check
+forbid host console ui script dialogs actions driver tools pack unattended check
 forbid script console ui dialogs actions driver tools unpack pack unattended check
 forbid ui host script dialogs actions driver tools unpack pack unattended check
 # The unattended ways (answers, listing, manifest, uninstall) sit beside

@@ -35,7 +35,7 @@ for src in "$root"/fuzz/*_fuzz.cpp; do
   stem=${src##*/}
   programs+=("fuzz_${stem%_fuzz.cpp}")
 done
-cmake --build "$build" --target "${programs[@]}" >/dev/null
+cmake --build "$build" --target "${programs[@]}" container_seeds >/dev/null
 have_pak=1
 cmake --build "$build" --target floppy-pak >/dev/null 2>&1 || have_pak=0
 
@@ -54,7 +54,7 @@ max_len() {
     script) echo 8192 ;;
     snapshot) echo 32768 ;;
     pak_reader) echo 65536 ;;
-    fat_image) echo 65536 ;;
+    fat_image | imd | td0 | zip_set) echo 65536 ;;
     unshrink | unreduce | explode) echo 32768 ;;
     *_roundtrip) echo 4096 ;;
     *) echo 16384 ;;
@@ -152,6 +152,17 @@ if [ -x "$mkfs" ] && command -v mcopy >/dev/null; then
   fat_seed tiny 64
   fat_seed fd 1440
   fat_seed hd 2100 -F 16 -s 1
+  # A whole 160 KB disk as the recorded formats and as a ZIP of them.
+  small=$work/seeds/fat_image/small.full
+  rm -f "$small"
+  "$mkfs" -C "$small" 160 -F 12 -s 1 -r 64 -M 0xFE -g 1/8 -a >/dev/null
+  head -c 5000 "$root/README.md" | mcopy -i "$small" - ::README.TXT
+  "$build/fuzz/container_seeds" "$small" "$work/seeds"
+  if command -v zip >/dev/null; then
+    mkdir -p "$work/seeds/zip_set"
+    (cd "$work/seeds" && zip -q -9 zip_set/set.zip imd/fill.imd td0/advanced.td0)
+  fi
+  rm -f "$small"
 else
   echo "fuzz: no mkfs.fat or mtools; no disk image seeds" >&2
 fi

@@ -77,8 +77,8 @@ TEST(DiskSets, ADriveThatIsNoFolderAndNoImageIsRefusedBeforeAnyScreen) {
   const Case cases[] = {
       {"A=missing", "no such folder or file"},
       {"A=readme.txt", "not a floppy disk image"},
-      {"A=packed.img", "ZIP"},
-      {"B=fifo", "neither a folder nor a regular file"},
+      {"A=packed.img", "a damaged ZIP"},
+      {"B=fifo", "neither a folder, a file nor a floppy drive"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drive);
@@ -93,7 +93,9 @@ TEST(DiskSets, ADriveThatIsNoFolderAndNoImageIsRefusedBeforeAnyScreen) {
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("expected a folder or a floppy disk image"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("expected a folder, a floppy disk image, a ZIP of images or a floppy drive"),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(fs::exists(snapshots) && fs::file_size(snapshots) > 0);  // no screen at all
   }
 }

@@ -1,5 +1,6 @@
 #include "fat/geometry.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -83,19 +84,23 @@ std::optional<Bpb> ParseBpb(std::span<const std::uint8_t> bootSector) {
   return b;
 }
 
-std::optional<Layout> LayoutOf(const Bpb& bpb) {
+std::optional<Layout> LayoutOf(const Bpb& bpb, RootSectors root) {
   Layout l;
   l.bpb = bpb;
   const std::uint64_t sector = bpb.bytesPerSector;
   if (sector == 0 || bpb.sectorsPerCluster == 0) return std::nullopt;
   l.fatOffset = bpb.reservedSectors * sector;
   l.fatBytes = static_cast<std::uint32_t>(bpb.sectorsPerFat * sector);
-  const std::uint64_t rootSectors = (static_cast<std::uint64_t>(bpb.rootEntries) * 32 + sector - 1) / sector;
+  const std::uint64_t rootBytes = static_cast<std::uint64_t>(bpb.rootEntries) * 32;
+  const std::uint64_t rootSectors =
+      root == RootSectors::kRoundedUp ? (rootBytes + sector - 1) / sector : rootBytes / sector;
   const std::uint64_t dataSector =
       bpb.reservedSectors + static_cast<std::uint64_t>(bpb.fatCount) * bpb.sectorsPerFat + rootSectors;
   if (dataSector >= bpb.totalSectors) return std::nullopt;
   l.rootOffset = l.fatOffset + static_cast<std::uint64_t>(bpb.fatCount) * l.fatBytes;
-  l.rootBytes = static_cast<std::uint32_t>(bpb.rootEntries) * 32;
+  // Rounded down, the entries past the root's last whole sector lie in the
+  // first cluster: they are no directory.
+  l.rootBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(rootBytes, rootSectors * sector));
   l.dataOffset = dataSector * sector;
   l.clusterBytes = static_cast<std::uint32_t>(bpb.sectorsPerCluster * sector);
   l.clusterCount = static_cast<std::uint32_t>((bpb.totalSectors - dataSector) / bpb.sectorsPerCluster);
@@ -108,54 +113,10 @@ std::optional<Layout> LayoutOf(const Bpb& bpb) {
   return l;
 }
 
-std::string NotAnImageText(NotAnImage why, std::uint64_t fileBytes) {
-  const std::string size = std::to_string(fileBytes) + " bytes";
-  switch (why) {
-    case NotAnImage::kTooShort:
-      return "not a floppy disk image: " + size + ", shorter than any floppy";
-    case NotAnImage::kNoFat:
-      return "not a floppy disk image: no FAT boot sector, and " + size +
-             " is no standard floppy size (160, 180, 320, 360, 720, 1200, 1440, 1680 or 2880 KB)";
-    case NotAnImage::kTruncated:
-      return "a damaged disk image: its FATs and root directory lie past the end of the file (" + size + ")";
-    case NotAnImage::kZipArchive:
-      return "a ZIP archive, not a disk image: unpack the image from it first";
-    case NotAnImage::kGzip:
-      return "a gzip-packed file, not a disk image: unpack the image from it first";
-  }
-  return "not a floppy disk image";
-}
-
-Recognised Recognise(std::span<const std::uint8_t> firstSector, std::uint64_t fileBytes) {
-  Recognised r;
-  r.why = fileBytes < kFormats.front().Bytes() ? NotAnImage::kTooShort : NotAnImage::kNoFat;
-  if (firstSector.size() >= 4 && firstSector[0] == 'P' && firstSector[1] == 'K' && firstSector[2] == 3 &&
-      firstSector[3] == 4) {
-    r.why = NotAnImage::kZipArchive;
-    return r;
-  }
-  if (firstSector.size() >= 2 && firstSector[0] == 0x1F && firstSector[1] == 0x8B) {
-    r.why = NotAnImage::kGzip;
-    return r;
-  }
-  // The fixed part (boot sector, FATs, root) must be in the file: that is
-  // what every lookup reads first.
-  const auto fits = [&](const Layout& l) { return l.dataOffset <= fileBytes; };
-  if (const auto bpb = ParseBpb(firstSector)) {
-    if (auto layout = LayoutOf(*bpb)) {
-      if (fits(*layout)) {
-        r.layout = layout;
-        r.fromBpb = true;
-        return r;
-      }
-      r.why = NotAnImage::kTruncated;
-    }
-  }
-  if (const auto* format = StandardFormatOfSize(fileBytes)) {
-    r.layout = LayoutOf(format->bpb);
-    return r;
-  }
-  return r;
+std::uint32_t FatBytesNeeded(const Layout& layout) {
+  const std::uint64_t entries = std::uint64_t{layout.clusterCount} + 2;
+  const std::uint64_t bytes = layout.type == FatType::kFat12 ? (entries * 3 + 1) / 2 : entries * 2;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, layout.fatBytes));
 }
 
 }  // namespace fi::fat

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
 namespace fi::fat {
 
@@ -69,33 +67,16 @@ const StandardFormat* StandardFormatOfKilobytes(std::uint32_t kilobytes);
 // nullopt for a boot sector without one (DOS 1 disks) or with a damaged one.
 std::optional<Bpb> ParseBpb(std::span<const std::uint8_t> bootSector);
 
+// How a root directory that fills no whole sector is laid out (see
+// recognise.hpp): in sectors rounded up, as DOS's rule has it, or down.
+enum class RootSectors : std::uint8_t { kRoundedUp, kRoundedDown };
+
 // Offsets and counts of a BPB; nullopt when they do not make a FAT12/16 disk
 // (no data cluster, more clusters than a FAT16 can number, FATs too short).
-std::optional<Layout> LayoutOf(const Bpb& bpb);
-
-// Why a file is not a disk image this reader takes.
-enum class NotAnImage : std::uint8_t {
-  kTooShort,    // smaller than the smallest floppy and no usable BPB
-  kNoFat,       // neither a usable BPB nor a standard floppy size
-  kTruncated,   // a BPB whose FATs and root directory lie past the file's end
-  kZipArchive,  // a packed image: a ZIP archive
-  kGzip,        // a packed image: gzip
-};
-// One line of plain English, for the start-up check and floppy-pak.
-std::string NotAnImageText(NotAnImage why, std::uint64_t fileBytes);
-
-struct Recognised {
-  std::optional<Layout> layout;
-  NotAnImage why = NotAnImage::kNoFat;
-  bool fromBpb = false;  // false: taken from the file size alone
-};
-
-// The layout of an image file from its first sector (as many bytes as the
-// file has, up to 512) and its size. A usable BPB wins; otherwise a file of
-// exactly a standard floppy size has that format's layout, as DOS's disk
-// drivers assumed for disks without a BPB. The FATs and the root directory
-// must lie inside the file; clusters past its end are sectors not found.
-Recognised Recognise(std::span<const std::uint8_t> firstSector, std::uint64_t fileBytes);
+std::optional<Layout> LayoutOf(const Bpb& bpb, RootSectors root = RootSectors::kRoundedUp);
+// The bytes of one FAT the clusters need: a FAT may be declared far larger
+// than its disk has clusters to number.
+std::uint32_t FatBytesNeeded(const Layout& layout);
 
 // Reads a little-endian value at an offset of a byte block.
 inline std::uint16_t Le16(std::span<const std::uint8_t> b, std::size_t at) {

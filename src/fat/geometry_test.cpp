@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 namespace fi::fat {
@@ -51,64 +50,6 @@ TEST(FatGeometry, TheStandardFormatsAreFat12DisksOfTheirSize) {
   EXPECT_EQ(StandardFormatOfKilobytes(1680)->bpb.sectorsPerTrack, 21);
 }
 
-TEST(FatGeometry, RecognisesByTheBpbThenByTheSize) {
-  const std::uint64_t size1440 = 1'474'560;
-  struct Case {
-    const char* what;
-    std::function<void(Bytes&)> edit;
-    std::uint64_t size;
-    std::optional<NotAnImage> why;  // nullopt: recognised
-    bool fromBpb;
-  };
-  const std::vector<Case> cases = {
-      {"a 1.44 MB disk", [](Bytes&) {}, size1440, std::nullopt, true},
-      {"a BPB on a file of no standard size", [](Bytes&) {}, 1'500'000, std::nullopt, true},
-      {"a truncated image: data past the end", [](Bytes&) {}, 20'000, std::nullopt, true},
-      {"no BPB, standard size", [](Bytes& b) { std::fill(b.begin(), b.end(), 0); }, 368'640, std::nullopt,
-       false},
-      {"sector size 0", [](Bytes& b) { Put16(b, 0x0B, 0); }, size1440, std::nullopt, false},
-      {"sector size not a power of two", [](Bytes& b) { Put16(b, 0x0B, 768); }, size1440, std::nullopt,
-       false},
-      {"3 sectors per cluster", [](Bytes& b) { b[0x0D] = 3; }, size1440, std::nullopt, false},
-      {"no FAT", [](Bytes& b) { b[0x10] = 0; }, size1440, std::nullopt, false},
-      {"no root entries", [](Bytes& b) { Put16(b, 0x11, 0); }, size1440, std::nullopt, false},
-      {"an unknown media byte", [](Bytes& b) { b[0x15] = 0x12; }, size1440, std::nullopt, false},
-      {"a FAT too short for the clusters", [](Bytes& b) { Put16(b, 0x16, 1); }, size1440, std::nullopt,
-       false},
-      {"no data clusters", [](Bytes& b) { Put16(b, 0x13, 20); }, size1440, std::nullopt, false},
-      {"FATs and root past the end of a 160 KB file", [](Bytes& b) { Put16(b, 0x0E, 400); }, 163'840,
-       std::nullopt, false},
-      {"FATs and root past the end", [](Bytes&) {}, 10'000, NotAnImage::kTruncated, false},
-      {"no BPB, no standard size", [](Bytes& b) { std::fill(b.begin(), b.end(), 0); }, 1'000'000,
-       NotAnImage::kNoFat, false},
-      {"shorter than any floppy", [](Bytes& b) { b.resize(100, 0); }, 100, NotAnImage::kTooShort, false},
-      {"a ZIP archive", [](Bytes& b) { b = {'P', 'K', 3, 4, 20, 0}; }, size1440, NotAnImage::kZipArchive,
-       false},
-      {"gzip",
-       [](Bytes& b) {
-         b = {0x1F, 0x8B, 8, 0};
-       },
-       size1440, NotAnImage::kGzip, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Bytes boot = Boot1440();
-    c.edit(boot);
-    const Recognised r = Recognise(boot, c.size);
-    if (c.why) {
-      EXPECT_FALSE(r.layout);
-      EXPECT_EQ(r.why, *c.why);
-      EXPECT_FALSE(NotAnImageText(r.why, c.size).empty());
-      continue;
-    }
-    ASSERT_TRUE(r.layout);
-    EXPECT_EQ(r.fromBpb, c.fromBpb);
-    if (!c.fromBpb) {
-      EXPECT_EQ(r.layout->diskBytes, c.size);
-    }
-  }
-}
-
 TEST(FatGeometry, LayoutOfA144Disk) {
   const auto bpb = ParseBpb(Boot1440());
   ASSERT_TRUE(bpb);
@@ -122,6 +63,29 @@ TEST(FatGeometry, LayoutOfA144Disk) {
   EXPECT_TRUE(l->IsDataCluster(2848));
   EXPECT_FALSE(l->IsDataCluster(2849));
   EXPECT_FALSE(l->IsDataCluster(1));
+}
+
+TEST(FatGeometry, ARootThatFillsNoWholeSectorRoundsEitherWay) {
+  // 224 entries in 2,048-byte sectors are three and a half sectors.
+  const Bpb b{2048, 1, 1, 2, 224, 720, 0xF0, 1, 18, 2};
+  const auto up = LayoutOf(b, RootSectors::kRoundedUp);
+  const auto down = LayoutOf(b, RootSectors::kRoundedDown);
+  ASSERT_TRUE(up && down);
+  EXPECT_EQ(up->dataOffset, 7U * 2048);
+  EXPECT_EQ(up->rootBytes, 224U * 32);
+  EXPECT_EQ(down->dataOffset, 6U * 2048);
+  EXPECT_EQ(down->rootBytes, 3U * 2048);  // what lies past it is the first cluster
+  EXPECT_EQ(down->clusterCount, up->clusterCount + 1);
+}
+
+TEST(FatGeometry, TheFatIsNeededOnlyAsFarAsTheClusters) {
+  // 65,535 sectors of FAT declared for 4,000 clusters: 6,003 bytes number them.
+  Bpb b{512, 1, 1, 1, 16, 0, 0xF8, 0xFFFF, 32, 2};
+  b.totalSectors = 1 + 0xFFFF + 1 + 4000;
+  const auto l = LayoutOf(b);
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->fatBytes, 0xFFFFU * 512);
+  EXPECT_EQ(FatBytesNeeded(*l), 6003U);
 }
 
 TEST(FatGeometry, FatTypeFollowsTheClusterCount) {

@@ -22,26 +22,6 @@ std::string Trimmed(const std::uint8_t* bytes, std::size_t n) {
 
 }  // namespace
 
-const char* StatusText(Status status) {
-  switch (status) {
-    case Status::kOk:
-      return "ok";
-    case Status::kSectorNotFound:
-      return "sector not found (past the end of the image)";
-    case Status::kBadSector:
-      return "bad sector (a damaged FAT or directory)";
-    case Status::kReadFault:
-      return "read fault";
-  }
-  return "?";
-}
-
-bool MemoryImage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
-  if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
-  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
-  return true;
-}
-
 std::optional<DirEntry> ParseDirSlot(std::span<const std::uint8_t, 32> slot, bool* end) {
   *end = slot[0] == 0;
   if (*end || slot[0] == kDeleted) return std::nullopt;
@@ -65,20 +45,18 @@ std::optional<DirEntry> ParseDirSlot(std::span<const std::uint8_t, 32> slot, boo
 
 Volume::Opened Volume::Open(ImageSource& source) {
   Opened result;
-  std::array<std::uint8_t, 512> first{};
-  const auto head =
-      std::span(first).first(static_cast<std::size_t>(std::min<std::uint64_t>(512, source.Size())));
-  if (!source.ReadAt(0, head)) {
-    result.status = Status::kReadFault;
-    return result;
-  }
-  const Recognised r = Recognise(head, source.Size());
+  const Recognised r = Recognise(source);
   if (!r.layout) {
-    result.notAnImage = r.why;
+    if (r.why == NotAnImage::kUnreadable) {
+      result.status = Status::kReadFault;
+    } else {
+      result.notAnImage = r.why;
+      result.why = r.text;
+    }
     return result;
   }
   std::unique_ptr<Volume> v(new Volume(source, *r.layout));
-  v->fat_.resize(v->layout_.fatBytes);
+  v->fat_.resize(FatBytesNeeded(v->layout_));
   result.status = v->ReadBytes(v->layout_.fatOffset, v->fat_);
   if (result.status == Status::kOk) result.volume = std::move(v);
   return result;
@@ -87,7 +65,7 @@ Volume::Opened Volume::Open(ImageSource& source) {
 Status Volume::ReadBytes(std::uint64_t offset, std::span<std::uint8_t> out) const {
   const std::uint64_t size = source_->Size();
   if (offset > size || out.size() > size - offset) return Status::kSectorNotFound;
-  return source_->ReadAt(offset, out) ? Status::kOk : Status::kReadFault;
+  return source_->ReadAt(offset, out);
 }
 
 std::uint32_t Volume::FatEntry(std::uint32_t cluster) const {

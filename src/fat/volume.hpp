@@ -12,39 +12,10 @@
 #include <vector>
 
 #include "fat/geometry.hpp"
+#include "fat/image_source.hpp"
+#include "fat/recognise.hpp"
 
 namespace fi::fat {
-
-// How a read of the disk ended, in the terms of a floppy drive.
-enum class Status : std::uint8_t {
-  kOk,
-  kSectorNotFound,  // the sector lies past the end of the image file
-  kBadSector,       // the FAT or a directory is damaged: a chain that loops,
-                    // leaves the disk or ends before its file, a cluster
-                    // number out of range
-  kReadFault,       // the host could not read the image file
-};
-
-const char* StatusText(Status status);
-
-// The bytes of an image. ReadAt is only asked for ranges inside Size().
-class ImageSource {
- public:
-  virtual ~ImageSource() = default;
-  [[nodiscard]] virtual std::uint64_t Size() const = 0;
-  // False when the host fails to deliver all of the bytes.
-  virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
-};
-
-class MemoryImage final : public ImageSource {
- public:
-  explicit MemoryImage(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  [[nodiscard]] std::uint64_t Size() const override { return bytes_.size(); }
-  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
 
 // One directory entry as DOS sees it.
 struct DirEntry {
@@ -69,9 +40,10 @@ class Volume {
     std::unique_ptr<Volume> volume;
     Status status = Status::kOk;  // when the volume is there but its FAT could not be read
     std::optional<NotAnImage> notAnImage;
+    std::string why;  // with notAnImage: in plain English
   };
-  // Recognises the image and reads its first FAT. The source must outlive the
-  // volume.
+  // Recognises the image and reads its first FAT, as far as the clusters
+  // need it. The source must outlive the volume.
   static Opened Open(ImageSource& source);
 
   [[nodiscard]] const Layout& layout() const { return layout_; }

@@ -48,7 +48,7 @@ MtoolsImage DistributionDisk(const std::filesystem::path& path, const testing::M
 void ExpectDistributionDisk(const Bytes& bytes, const Layout& expected) {
   MemoryImage source(bytes);
   const auto opened = Volume::Open(source);
-  ASSERT_TRUE(opened.volume) << static_cast<int>(opened.notAnImage.value_or(NotAnImage::kNoFat));
+  ASSERT_TRUE(opened.volume) << opened.why;
   const Volume& v = *opened.volume;
   EXPECT_EQ(v.layout().dataOffset, expected.dataOffset);
   EXPECT_EQ(v.layout().clusterCount, expected.clusterCount);
@@ -113,6 +113,72 @@ TEST(FatVolume, ReadsFat16) {
   const auto listing = testing::RunTool("mdir", {"-i", image.path().string(), "::"});
   EXPECT_EQ(std::uint64_t{opened.volume->FreeClusters()} * opened.volume->layout().clusterBytes,
             testing::MdirBytesFree(listing.out));
+}
+
+TEST(FatVolume, SectorsOf512To4096BytesWithAnyRootSize) {
+  const auto dir = testing::TestFolder();
+  struct Case {
+    unsigned sectorSize;
+    unsigned rootEntries;
+    bool subdirectory;  // without one, a root of part of a sector is taken as mtools lays it out
+  };
+  const Case cases[] = {{512, 224, true},  {1024, 224, true},  {2048, 224, true}, {2048, 224, false},
+                        {4096, 224, true}, {4096, 240, false}, {2048, 112, true}, {2048, 512, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sectorSize) + " bytes, " + std::to_string(c.rootEntries) + " entries");
+    MtoolsImage image(dir / "disk.img", 1440,
+                      {"-S", std::to_string(c.sectorSize), "-r", std::to_string(c.rootEntries)});
+    image.Put("INSTALL.CFG", Pattern(900, 1));
+    if (c.subdirectory) {
+      image.MakeDir("DATEN");
+      image.Put("DATEN/LEVEL.DAT", Pattern(70000, 2));
+    } else {
+      image.Put("LEVEL.DAT", Pattern(70000, 2));
+    }
+    const Bytes bytes = image.Read();
+    MemoryImage source(bytes);
+    const auto opened = Volume::Open(source);
+    ASSERT_TRUE(opened.volume) << opened.why;
+    Bytes data;
+    ASSERT_EQ(ReadWhole(*opened.volume, {"INSTALL.CFG"}, data), Status::kOk);
+    EXPECT_EQ(data, Pattern(900, 1));
+    ASSERT_EQ(ReadWhole(*opened.volume,
+                        c.subdirectory ? std::vector<std::string>{"DATEN", "LEVEL.DAT"}
+                                       : std::vector<std::string>{"LEVEL.DAT"},
+                        data),
+              Status::kOk);
+    EXPECT_EQ(data, Pattern(70000, 2));
+  }
+}
+
+TEST(FatVolume, ReadsTheOneFatPartitionOfAHardDiskImage) {
+  const auto dir = testing::TestFolder();
+  // The partition from sector 63, as partitioning tools of the time put it.
+  const auto path = dir / "hd.img";
+  testing::WriteBytesTo(path, Bytes(4U << 20, 0));
+  ASSERT_EQ(
+      testing::RunTool("mkfs.fat", {"--offset", "63", "-F", "16", "-s", "1", path.string(), "4000"}).exitCode,
+      0);
+  const std::string at = path.string() + "@@" + std::to_string(63 * 512);
+  ASSERT_EQ(testing::RunTool("mmd", {"-i", at, "::SPIEL"}).exitCode, 0);
+  testing::WriteBytesTo(dir / "data", Pattern(30000, 5));
+  ASSERT_EQ(testing::RunTool("mcopy", {"-i", at, (dir / "data").string(), "::SPIEL/DATA.BIN"}).exitCode, 0);
+  Bytes bytes = testing::ReadBytesOf(path);
+  const std::size_t entry = 0x1BE;
+  bytes[entry] = 0x80;
+  bytes[entry + 4] = 0x06;
+  for (int i = 0; i < 4; ++i) {
+    bytes[entry + 8 + i] = static_cast<std::uint8_t>(63U >> (8 * i));
+    bytes[entry + 12 + i] = static_cast<std::uint8_t>(8000U >> (8 * i));
+  }
+  bytes[510] = 0x55;
+  bytes[511] = 0xAA;
+  MemoryImage source(bytes);
+  const auto opened = Volume::Open(source);
+  ASSERT_TRUE(opened.volume) << opened.why;
+  Bytes data;
+  ASSERT_EQ(ReadWhole(*opened.volume, {"SPIEL", "DATA.BIN"}, data), Status::kOk);
+  EXPECT_EQ(data, Pattern(30000, 5));
 }
 
 TEST(FatVolume, SlotsThatDosPassesOver) {

@@ -114,7 +114,7 @@ std::optional<std::string> CheckDriveMedia(const DriveMap& map) {
     for (const auto& medium : map.drives[d].media) {
       if (const auto why = WhyNoMedium(medium); !why.empty()) {
         return "--drive " + std::string(1, static_cast<char>('A' + d)) + "=" + medium.string() + ": " + why +
-               " (expected a folder or a floppy disk image)";
+               " (expected a folder, a floppy disk image, a ZIP of images or a floppy drive)";
       }
     }
   }

@@ -79,7 +79,11 @@ HostDos::HostDos(HostDosConfig config)
       faults_(config_.faults) {
   for (std::size_t d = 0; d < drives_.size(); ++d) {
     const auto& media = config_.drives.drives[d];
-    for (const auto& path : media.media) drives_[d].Add(OpenMedium(path, media.createOnUse), path.string());
+    for (const auto& path : media.media) {
+      // A ZIP of images adds each of them, in order, as the next disks.
+      for (auto& opened : OpenMedia(path, media.createOnUse))
+        drives_[d].Add(std::move(opened.medium), std::move(opened.label));
+    }
   }
 }
 

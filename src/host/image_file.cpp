@@ -27,9 +27,9 @@ std::unique_ptr<FileImage> FileImage::Open(const std::filesystem::path& path) {
 
 FileImage::~FileImage() { close(fd_); }
 
-bool FileImage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+fat::Status FileImage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   const Transfer t = ReadAllAt(fd_, out, offset);
-  return t.ok() && t.done == out.size();
+  return t.ok() && t.done == out.size() ? fat::Status::kOk : fat::Status::kReadFault;
 }
 
 Probe ProbeImageFile(const std::filesystem::path& path) {
@@ -41,7 +41,7 @@ Probe ProbeImageFile(const std::filesystem::path& path) {
   }
   const auto opened = fat::Volume::Open(*file);
   if (opened.notAnImage) {
-    p.why = fat::NotAnImageText(*opened.notAnImage, file->Size());
+    p.why = opened.why;
   } else if (opened.status != fat::Status::kOk) {
     p.why = std::string("cannot be read: ") + fat::StatusText(opened.status);
   } else {

@@ -24,7 +24,7 @@ class FileImage final : public fat::ImageSource {
   FileImage(const FileImage&) = delete;
   FileImage& operator=(const FileImage&) = delete;
   [[nodiscard]] std::uint64_t Size() const override { return size_; }
-  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
+  fat::Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
  private:
   FileImage(int fd, std::uint64_t size) : fd_(fd), size_(size) {}

@@ -1,51 +1,31 @@
 #include "host/image_medium.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <map>
 #include <utility>
 
 #include "dos/paths.hpp"
 #include "fat/volume.hpp"
-#include "host/image_file.hpp"
+#include "host/disk_sources.hpp"
 
 namespace fi::host {
 
 namespace {
 
-MediumStatus StatusOfFat(fat::Status status) {
-  switch (status) {
-    case fat::Status::kOk:
-      return {};
-    case fat::Status::kSectorNotFound:
-      return MediumStatus::Critical(kCriticalSectorNotFound);
-    case fat::Status::kBadSector:
-      return MediumStatus::Critical(kCriticalDataError);
-    case fat::Status::kReadFault:
-      return MediumStatus::Critical(kCriticalReadFault);
-  }
-  return MediumStatus::Critical(kCriticalReadFault);
-}
-
-// The host file behind the path, to tell when it was replaced.
-struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modified = 0;  // nanoseconds
-  bool operator==(const Identity&) const = default;
-};
-
-Identity IdentityOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size,
-          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+// DOS lists a slot with blanks inside its name ("MY FILE.TXT", which tools
+// of the time let through) as it is, and opens it by that name; a name
+// with a wildcard or a control character in it, no DOS path could spell.
+bool DosListsName(const std::string& name) {
+  if (name.empty() || name.front() == ' ') return false;
+  std::string spelled = name;
+  std::replace(spelled.begin(), spelled.end(), ' ', '_');
+  return dos::IsValid83(spelled);
 }
 
 // One opening of the image: what open files keep alive when the disk is
 // changed under them, as DOS goes on reading a file's clusters.
 struct Disk {
-  std::unique_ptr<FileImage> file;
+  std::shared_ptr<fat::ImageSource> sectors;
   std::unique_ptr<fat::Volume> volume;
   std::uint64_t volumeId = 0;
   // Directory listings by first cluster (0: the root), read once: nothing
@@ -84,28 +64,28 @@ class ImageFile final : public MediumFile {
 
 class ImageMedium final : public Medium {
  public:
-  explicit ImageMedium(std::filesystem::path path) : path_(std::move(path)) {}
+  explicit ImageMedium(std::unique_ptr<DiskSource> source) : source_(std::move(source)) {}
 
   MediumStatus Present() override {
-    struct stat st {};
-    if (stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const auto look = source_->Look();
+    if (!look.ok()) {
       disk_.reset();
-      return MediumStatus::Critical(kCriticalNotReady);
+      return look.status;
     }
-    if (disk_ && IdentityOf(st) == identity_) return {};
+    if (disk_ && look.value == identity_) return {};
     disk_.reset();
+    auto sectors = source_->Sectors();
+    if (!sectors.ok()) return sectors.status;
     auto disk = std::make_shared<Disk>();
-    disk->file = FileImage::Open(path_);
-    if (!disk->file) return MediumStatus::Critical(kCriticalNotReady);
-    auto opened = fat::Volume::Open(*disk->file);
+    disk->sectors = std::move(sectors.value);
+    auto opened = fat::Volume::Open(*disk->sectors);
     if (opened.notAnImage) return MediumStatus::Critical(kCriticalUnknownMedium);
     if (!opened.volume) return StatusOfFat(opened.status);
     disk->volume = std::move(opened.volume);
     // Apart from every host device number a folder's FileId holds.
-    disk->volumeId = (std::uint64_t{1} << 63) |
-                     ((static_cast<std::uint64_t>(st.st_dev) << 32) ^ static_cast<std::uint64_t>(st.st_ino));
+    disk->volumeId = (std::uint64_t{1} << 63) | (look.value >> 1);
     disk_ = std::move(disk);
-    identity_ = IdentityOf(st);
+    identity_ = look.value;
     return {};
   }
 
@@ -183,7 +163,7 @@ class ImageMedium final : public Medium {
     std::vector<fat::DirEntry> visible;
     for (auto& e : entries) {
       e.name = dos::UpperDos(e.name);
-      if (dos::IsValid83(e.name)) visible.push_back(std::move(e));
+      if (DosListsName(e.name)) visible.push_back(std::move(e));
     }
     out = &(listings[cluster] = std::move(visible));
     return {};
@@ -232,15 +212,33 @@ class ImageMedium final : public Medium {
     return MediumStatus::Critical(kCriticalWriteProtected);
   }
 
-  std::filesystem::path path_;
+  std::unique_ptr<DiskSource> source_;
   std::shared_ptr<Disk> disk_;
-  Identity identity_;
+  std::uint64_t identity_ = 0;
 };
 
 }  // namespace
 
+MediumStatus StatusOfFat(fat::Status status) {
+  switch (status) {
+    case fat::Status::kOk:
+      return {};
+    case fat::Status::kSectorNotFound:
+      return MediumStatus::Critical(kCriticalSectorNotFound);
+    case fat::Status::kBadSector:
+      return MediumStatus::Critical(kCriticalDataError);
+    case fat::Status::kReadFault:
+      return MediumStatus::Critical(kCriticalReadFault);
+  }
+  return MediumStatus::Critical(kCriticalReadFault);
+}
+
+std::unique_ptr<Medium> OpenImageMedium(std::unique_ptr<DiskSource> source) {
+  return std::make_unique<ImageMedium>(std::move(source));
+}
+
 std::unique_ptr<Medium> OpenImageMedium(const std::filesystem::path& image) {
-  return std::make_unique<ImageMedium>(image);
+  return OpenImageMedium(RawImageFile(image));
 }
 
 }  // namespace fi::host

@@ -50,11 +50,13 @@ class ImageMediumTest : public ::testing::Test {
     image.Put("DATEN/LEVEL.DAT", Pattern(70000, 3));
     image.Put("Long File Name.txt", Pattern(5, 4));
     image.Put("ODD.TXT", Pattern(5, 5));
+    image.Put("WILD.TXT", Pattern(5, 6));
     image.Delete("GONE.TXT");
     free_ =
         fat::testing::MdirBytesFree(fat::testing::RunTool("mdir", {"-i", image.path().string(), "::"}).out);
-    // Slots no DOS tool writes: a name in lower case, and one with a blank
-    // inside, which no DOS path can spell.
+    // Slots no DOS tool writes: a name in lower case, one with a blank
+    // inside (which DOS lists as it is), and one with a wildcard, which no
+    // DOS path can spell.
     Bytes bytes = image.Read();
     const auto layout = *fat::LayoutOf(fat::StandardFormatOfKilobytes(720)->bpb);
     for (std::size_t at = layout.rootOffset; at < layout.rootOffset + layout.rootBytes; at += 32) {
@@ -63,6 +65,9 @@ class ImageMediumTest : public ::testing::Test {
       }
       if (std::equal(bytes.begin() + at, bytes.begin() + at + 11, "LONGFI~1TXT")) {
         std::copy_n("LONG FI TXT", 11, bytes.begin() + at);
+      }
+      if (std::equal(bytes.begin() + at, bytes.begin() + at + 11, "WILD    TXT")) {
+        std::copy_n("WI?D    TXT", 11, bytes.begin() + at);
       }
     }
     fat::testing::WriteBytesTo(image.path(), bytes);
@@ -81,7 +86,8 @@ TEST_F(ImageMediumTest, ListsAndReadsWhatDosSaw) {
   const auto root = medium_->List({});
   ASSERT_TRUE(root.ok());
   // No label, no deleted file, no long name and no name DOS cannot spell.
-  EXPECT_EQ(Names(root.value), (std::vector<std::string>{"INSTALL.CFG", "DATEN", "ODD.TXT"}));
+  EXPECT_EQ(Names(root.value), (std::vector<std::string>{"INSTALL.CFG", "DATEN", "LONG FI.TXT", "ODD.TXT"}));
+  EXPECT_EQ(ReadAll(*medium_, {"long fi.txt"}, 512), Pattern(5, 4));
   EXPECT_TRUE(root.value[1].directory());
   const auto stat = medium_->Stat({"daten", "level.dat"});
   ASSERT_TRUE(stat.ok());
