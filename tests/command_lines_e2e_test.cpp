@@ -117,7 +117,7 @@ TEST(CommandLines, FloppyPak) {
           {{"--help"}, 0, "usage: floppy-pak COMMAND [OPTION]... OPERAND..."},
           {{"-h"}, 0, "usage: floppy-pak COMMAND [OPTION]... OPERAND..."},
           {{"--version"}, 0, "floppy-pak 1.0"},
-          {{"list", "--help"}, 0, "usage: floppy-pak list [OPTION]... ARCHIVE"},
+          {{"list", "--help"}, 0, "usage: floppy-pak list [OPTION]... ARCHIVE|DISK"},
           {{"extract", "-h"}, 0, "usage: floppy-pak extract [OPTION]... ARCHIVE [MEMBER-PATTERN...]"},
           {{"create", "--help"}, 0, "usage: floppy-pak create [OPTION]... ARCHIVE FILE..."},
           {{"create", "-q", "-m", "store", "disk/GAME.PAK", "a.txt"}, 0, ""},
@@ -157,7 +157,7 @@ TEST(CommandLines, FloppyPak) {
 
           {{}, 64, "floppy-pak: no command given"},
           {{"frobnicate"}, 64, "floppy-pak: unknown command 'frobnicate'"},
-          {{"list"}, 64, "floppy-pak: list: missing ARCHIVE"},
+          {{"list"}, 64, "floppy-pak: list: missing ARCHIVE|DISK"},
           {{"list", "a", "b"}, 64, "floppy-pak: list: unexpected operand 'b'"},
           {{"scramble", "a.zip"}, 64, "floppy-pak: scramble: missing OUT"},
           {{"create", "X.PAK"}, 64, "floppy-pak: create: missing FILE"},

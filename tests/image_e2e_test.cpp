@@ -543,3 +543,37 @@ TEST(Images, FloppyPakReadsArchivesInsideAnImage) {
   EXPECT_EQ(cut.exitCode, 1);
   EXPECT_NE(cut.err.find("sector not found"), std::string::npos) << cut.err;
 }
+
+TEST(Images, FloppyPakListsADiskAsDosShowsItAndCopiesFilesOffIt) {
+  const auto root = TempFolder("images-floppy-pak-files");
+  MtoolsImage image(root / "disk.img", 720, {});
+  image.MakeDir("SUB");
+  image.Put("SUB/LEVEL.DAT", BytesOf(Content("level", 3000)));
+  image.Put("README.TXT", BytesOf(Content("readme", 500)));
+  image.Put("Lies mich.txt", BytesOf(Content("lies", 20)));
+  const std::string disk = image.path().string();
+  const auto flat = fi::e2e::Run(FI_PAK, root, {"list", disk});
+  ASSERT_EQ(flat.exitCode, 0) << flat.err;
+  EXPECT_NE(flat.out.find("README   TXT        500"), std::string::npos) << flat.out;
+  EXPECT_NE(flat.out.find("SUB          <DIR>"), std::string::npos) << flat.out;
+  EXPECT_NE(flat.out.find("LIESMI~1 TXT"), std::string::npos) << flat.out;
+  EXPECT_EQ(flat.out.find("LEVEL"), std::string::npos) << flat.out;
+  const auto deep = fi::e2e::Run(FI_PAK, root, {"list", "-r", disk});
+  ASSERT_EQ(deep.exitCode, 0) << deep.err;
+  EXPECT_NE(deep.out.find("Directory of " + disk + ":\\SUB"), std::string::npos) << deep.out;
+  EXPECT_NE(deep.out.find("LEVEL    DAT       3000"), std::string::npos) << deep.out;
+
+  const auto copy =
+      fi::e2e::Run(FI_PAK, root, {"extract", "-q", "--disk", disk, "SUB\\LEVEL.DAT", "*.TXT", "-d", "out"});
+  ASSERT_EQ(copy.exitCode, 0) << copy.err;
+  EXPECT_EQ(ReadFile(root / "out" / "LEVEL.DAT"), Content("level", 3000));
+  EXPECT_EQ(ReadFile(root / "out" / "README.TXT"), Content("readme", 500));
+  EXPECT_EQ(ReadFile(root / "out" / "LIESMI~1.TXT"), Content("lies", 20));
+  // What is there already is kept unless -o says otherwise.
+  const auto again = fi::e2e::Run(FI_PAK, root, {"extract", "--disk", disk, "README.TXT", "-d", "out"});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("exists"), std::string::npos) << again.err;
+  const auto missing = fi::e2e::Run(FI_PAK, root, {"extract", "--disk", disk, "NOPE.TXT", "-d", "out"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("NOPE.TXT: no such file"), std::string::npos) << missing.err;
+}

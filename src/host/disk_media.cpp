@@ -12,6 +12,35 @@ OpenedDisk OpenDisk(const std::filesystem::path& path) {
   return d;
 }
 
+std::vector<OpenedMedium> OpenDisks(const std::filesystem::path& path, std::string& error) {
+  error = WhyNoMedium(path);
+  if (!error.empty()) return {};
+  return OpenMedia(path);
+}
+
+MediumResult<std::unique_ptr<DiskArchiveInput>> DiskArchiveInput::Open(Medium& disk, const MediumPath& path) {
+  if (const auto present = disk.Present(); !present.ok()) return {nullptr, present};
+  auto file = disk.Open(path, OpenMode::kRead);
+  if (!file.ok()) return {nullptr, file.status};
+  const std::uint64_t size = file.value->Size();
+  return {std::unique_ptr<DiskArchiveInput>(new DiskArchiveInput(std::move(file.value), size)), {}};
+}
+
+std::size_t DiskArchiveInput::Read(std::span<std::uint8_t> data) {
+  const auto got = file_->ReadAt(position_, data);
+  if (!got.ok()) {
+    if (!failure_) failure_ = got.status;
+    return 0;
+  }
+  position_ += got.value;
+  return got.value;
+}
+
+bool DiskArchiveInput::Seek(std::uint64_t offset) {
+  position_ = offset;
+  return true;
+}
+
 std::optional<host::MediumPath> DiskPathOf(std::string_view dosPath) {
   const auto path = dos::Path::Parse(dosPath);
   if (!path || path->drive || path->components.empty()) return std::nullopt;
@@ -48,21 +77,6 @@ std::string DiskErrorText(const host::MediumStatus& status) {
       return "access denied (a folder, or a file that cannot be read)";
     default:
       return "DOS error " + std::to_string(status.error);
-  }
-}
-
-host::MediumStatus ReadDiskFile(host::Medium& disk, const host::MediumPath& path,
-                                std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (const auto present = disk.Present(); !present.ok()) return present;
-  auto file = disk.Open(path, host::OpenMode::kRead);
-  if (!file.ok()) return file.status;
-  std::vector<std::uint8_t> block(65536);
-  for (;;) {
-    const auto r = file.value->ReadAt(out.size(), block);
-    if (!r.ok()) return r.status;
-    if (r.value == 0) return {};
-    out.insert(out.end(), block.begin(), block.begin() + r.value);
   }
 }
 

@@ -146,7 +146,39 @@ std::uint16_t HostDos::RunOnDisk(std::uint8_t drive, const std::function<Outcome
 }
 
 void HostDos::AskForDisk(std::uint8_t drive, char disk) {
-  if (drive < drives_.size()) drives_[drive].AskedFor(disk);
+  if (drive >= drives_.size()) return;
+  drives_[drive].AskedFor(disk);
+  promptDrive_ = drive;
+  help_.clear();
+  if (sought_[drive]) help_ = PromptHelp(drives_[drive], drive, disk, *sought_[drive]);
+  if (!help_.empty() && tell_) tell_(help_);
+}
+
+void HostDos::Looked(std::uint8_t drive, const MediumPath& directory, const std::string& pattern,
+                     bool found) {
+  Sought looked{Upper(directory), dos::UpperDos(pattern)};
+  if (!found) {
+    sought_[drive] = std::move(looked);
+    return;
+  }
+  // The name of the last prompt found: the user got the right disk in.
+  if (promptDrive_ == drive && sought_[drive] && sought_[drive]->directory == looked.directory &&
+      sought_[drive]->pattern == looked.pattern)
+    help_.clear();
+}
+
+std::string HostDos::InsertNextDisk() {
+  const std::uint8_t drive = promptDrive_.value_or(current_);
+  auto& set = drives_[drive];
+  const std::string letter = std::string(1, static_cast<char>('A' + drive)) + ":";
+  if (set.size() < 2) return "drive " + letter + " has no other disk";
+  set.InsertNext();
+  return DiskOfSet(set, set.inserted()) + " is in drive " + letter + " now";
+}
+
+std::optional<std::string> HostDos::WrongFirstDisk(const std::string& name) const {
+  return host::WrongFirstDisk(drives_[current_], current_,
+                              {config_.currentDirectories[current_], dos::UpperDos(name)});
 }
 
 void HostDos::SelectDrive(std::uint8_t drive) {
@@ -255,6 +287,8 @@ std::uint16_t HostDos::FindFirst(const std::string& pattern, std::uint8_t attrib
     for (const auto& entry : listed.value) add(entry);
     return {hits.empty() ? std::uint16_t{kNoMoreFiles} : std::uint16_t{kOk}, {}};
   });
+  if (error == kNoMoreFiles || error == kPathNotFound || error == kOk)
+    Looked(drive, directory, parsed->pattern, error == kOk);
   if (error != kOk) return error;
   // The rest is kept last hit first, so each find-next takes from the back.
   std::reverse(hits.begin(), hits.end());
@@ -304,6 +338,9 @@ DosResult<std::uint16_t> HostDos::Open(const std::string& path, OpenMode mode) {
     file = std::move(opened.value);
     return {};
   });
+  if (error == kFileNotFound || error == kPathNotFound || error == kOk) {
+    Looked(at->drive, MediumPath(at->components.begin(), at->components.end() - 1), dosName, error == kOk);
+  }
   if (error != kOk) return {0, error};
   OpenFile open;
   open.file = std::move(file);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "dos/dates.hpp"
+#include "host/disk_help.hpp"
 #include "host/dos.hpp"
 #include "host/dos_events.hpp"
 #include "host/drive_map.hpp"
@@ -131,6 +132,20 @@ class HostDos : public Dos {
   // The drive's set of disks, to look at.
   [[nodiscard]] const DriveSet& Set(std::uint8_t drive) const { return drives_[drive]; }
 
+  // Not DOS: what the host knows at the disk prompt the installer is still
+  // at (disk_help.hpp), told to `tell` as each prompt is shown (the log);
+  // empty once the name it looked for was found.
+  [[nodiscard]] const std::string& DiskPromptHelp() const { return help_; }
+  void SetDiskHelpTell(std::function<void(const std::string&)> tell) { tell_ = std::move(tell); }
+  // The host key F12: the next disk of the set goes into the drive of the
+  // last disk prompt (else the current drive), as DOS emulators' disk-swap
+  // keys do. What is in the drive now, in words.
+  std::string InsertNextDisk();
+  // At start-up, before INSTALL.CFG is read: when the first disk of the
+  // current drive's set lacks `name` in the current directory and another
+  // disk of it holds it, the disk to give first.
+  [[nodiscard]] std::optional<std::string> WrongFirstDisk(const std::string& name) const;
+
  private:
   // A DOS path taken to its disk: the drive, the medium in it, the
   // components from the medium's root.
@@ -187,6 +202,13 @@ class HostDos : public Dos {
   std::uint16_t exitWord_ = 0;
   DosEvents* events_ = nullptr;
   TerminalHandover terminal_;
+  // Per drive, the last name looked for and not found there; the help of
+  // the last prompt while its name is not found.
+  void Looked(std::uint8_t drive, const MediumPath& directory, const std::string& pattern, bool found);
+  std::array<std::optional<Sought>, 26> sought_;
+  std::optional<std::uint8_t> promptDrive_;
+  std::string help_;
+  std::function<void(const std::string&)> tell_;
   // DOS's default handle table: 20 entries, the first five the standard
   // devices, which the installer never uses through this interface.
   static constexpr std::uint16_t kFirstFileHandle = 5;

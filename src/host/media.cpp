@@ -157,21 +157,23 @@ std::vector<OpenedMedium> OpenMedia(const std::filesystem::path& path, bool crea
       auto set = ReadZipSet(path);
       for (std::size_t i = 0; i < set.images.size(); ++i) {
         auto& image = set.images[i];
+        const std::string member = cp437::ToUtf8(image.name);
         media.push_back({OpenImageMedium(MemoryDisk(std::move(image.sectors), i + 1)),
-                         Shown(path) + ":" + cp437::ToUtf8(image.name)});
+                         Shown(path) + ":" + member, member});
       }
       if (!media.empty()) return media;
     } else {
       media.push_back({OpenImageMedium(look.format == FileFormat::kRecorded ? RecordedImageFile(path)
                                                                             : RawImageFile(path)),
-                       Shown(path)});
+                       Shown(path),
+                       {}});
       return media;
     }
   } else if (kind == MediumKind::kDevice) {
-    media.push_back({OpenImageMedium(BlockDevice(path)), path.string()});
+    media.push_back({OpenImageMedium(BlockDevice(path)), path.string(), {}});
     return media;
   }
-  media.push_back({std::make_unique<FolderMedium>(path, createOnUse), Shown(path)});
+  media.push_back({std::make_unique<FolderMedium>(path, createOnUse), Shown(path), {}});
   return media;
 }
 

@@ -21,6 +21,7 @@
 #include "tools/member_walk.hpp"
 #include "tools/method_names.hpp"
 #include "tools/progress_line.hpp"
+#include "tools/target_folder.hpp"
 #include "unpack/name_match.hpp"
 
 namespace fi::tools {
@@ -42,9 +43,11 @@ std::ostream& Error(std::ostream& err, const std::string& archive) {
 struct OpenedArchive {
   std::unique_ptr<unpack::ArchiveInput> input;
   std::uint64_t size = 0;
-  // An archive on a disk (--disk) is read whole first, so a disk error is
-  // told as one and not as damage to the archive.
-  std::shared_ptr<std::vector<std::uint8_t>> onDisk;
+  // An archive on a disk (--disk) is read where it lies, as a host file is;
+  // a sector the disk fails is told as a disk error, not as damage to the
+  // archive. Its first bytes, for the message about a wrong key.
+  host::DiskArchiveInput* onDisk = nullptr;
+  std::vector<std::uint8_t> first;
 };
 
 // How messages name the archive: the host path, or the disk and the DOS
@@ -58,9 +61,10 @@ std::optional<OpenedArchive> OpenDiskArchive(const PakOptions& o, std::ostream& 
     err << "floppy-pak: an archive is read from one --disk, not " << o.disks.size() << "\n";
     return std::nullopt;
   }
-  const host::OpenedDisk disk = host::OpenDisk(o.disks[0]);
-  if (!disk.medium) {
-    Error(err, o.disks[0]) << disk.error << "\n";
+  std::string why;
+  auto disks = host::OpenDisks(o.disks[0], why);
+  if (disks.empty()) {
+    Error(err, o.disks[0]) << why << "\n";
     return std::nullopt;
   }
   const auto path = host::DiskPathOf(cp437::FromUtf8(o.operands[0]));
@@ -68,15 +72,25 @@ std::optional<OpenedArchive> OpenDiskArchive(const PakOptions& o, std::ostream& 
     Error(err, ArchiveLabel(o)) << "no DOS path of a file on the disk\n";
     return std::nullopt;
   }
-  OpenedArchive opened;
-  opened.onDisk = std::make_shared<std::vector<std::uint8_t>>();
-  if (const auto status = host::ReadDiskFile(*disk.medium, *path, *opened.onDisk); !status.ok()) {
-    Error(err, ArchiveLabel(o)) << host::DiskErrorText(status) << "\n";
-    return std::nullopt;
+  // Of a ZIP of several disks, the first that holds it.
+  host::MediumStatus status;
+  for (auto& disk : disks) {
+    auto input = host::DiskArchiveInput::Open(*disk.medium, *path);
+    if (!input.ok()) {
+      if (status.ok() || status.error == host::kFileNotFound) status = input.status;
+      continue;
+    }
+    OpenedArchive opened;
+    opened.size = input.value->size();
+    opened.first.resize(static_cast<std::size_t>(std::min<std::uint64_t>(opened.size, 64)));
+    opened.first.resize(input.value->Read(opened.first));
+    input.value->Seek(0);
+    opened.onDisk = input.value.get();
+    opened.input = std::move(input.value);
+    return opened;
   }
-  opened.input = std::make_unique<unpack::MemoryArchiveInput>(*opened.onDisk);
-  opened.size = opened.onDisk->size();
-  return opened;
+  Error(err, ArchiveLabel(o)) << host::DiskErrorText(status) << "\n";
+  return std::nullopt;
 }
 
 std::optional<OpenedArchive> OpenArchive(const PakOptions& o, std::ostream& err) {
@@ -96,18 +110,22 @@ std::optional<OpenedArchive> OpenArchive(const PakOptions& o, std::ostream& err)
     Error(err, path) << std::strerror(errno) << "\n";
     return std::nullopt;
   }
-  return OpenedArchive{std::move(input), static_cast<std::uint64_t>(st.st_size), nullptr};
+  return OpenedArchive{std::move(input), static_cast<std::uint64_t>(st.st_size), nullptr, {}};
 }
 
 // The walk could not read a header: the archive's first one says more
 // about a wrong key than about damage.
 void ReportWalkEnd(const MemberWalk& walk, const OpenedArchive& opened, const PakOptions& o,
                    std::ostream& err) {
-  if (walk.damage().empty()) return;
   const std::string archive = ArchiveLabel(o);
+  if (opened.onDisk != nullptr && opened.onDisk->failure()) {
+    Error(err, archive) << host::DiskErrorText(*opened.onDisk->failure()) << "\n";
+    return;
+  }
+  if (walk.damage().empty()) return;
   if (walk.count() == 0) {
     const ArchiveStart start =
-        opened.onDisk ? ProbeArchiveStart(*opened.onDisk, o.key) : ProbeArchive(archive, o.key);
+        opened.onDisk != nullptr ? ProbeArchiveStart(opened.first, o.key) : ProbeArchive(archive, o.key);
     Error(err, archive) << WhyUnreadable(start, o.key) << "\n";
   } else {
     Error(err, archive) << walk.damage() << "\n";
@@ -221,73 +239,6 @@ class MemberProgress final : public unpack::ExtractObserver {
   bool done_ = false;
 };
 
-// The extract folder as the installer's current directory: a member's
-// name is a DOS path from it ("/" a separator, as DOS takes it), resolved
-// through the folder medium, so it lands where the installer's lands, never
-// through a link and never on a FIFO or a device. A member goes onto the
-// file its DOS name means (A.TXT on the host's a.txt, written over rather
-// than beside it; of twins, the first in byte order), or else under its own
-// host spelling: LONGFILENAME.TXT as LONGFILE.TXT, "\x8eRGER.TXT" as
-// "ÄRGER.TXT".
-class TargetFolder {
- public:
-  explicit TargetFolder(fs::path folder) : shown_(std::move(folder)), medium_(shown_) {
-    present_ = medium_.Present().ok();
-  }
-  using Place = host::FolderMedium::Place;
-  using Standing = host::FolderMedium::Standing;
-
-  // Where a member whose name passed NameRefusal goes; error 3 when a folder
-  // on its way is not there for DOS.
-  host::MediumResult<Place> PlaceOf(const std::string& member) {
-    if (!present_) return {{}, host::MediumStatus::Critical(host::kCriticalNotReady)};
-    return medium_.PlaceOf(*host::DiskPathOf(member));
-  }
-  // The host file a member would replace, if anything stands there.
-  std::optional<std::string> Existing(const std::string& member) {
-    if (NameRefusal(member)) return std::nullopt;
-    const auto place = PlaceOf(member);
-    if (!place.ok() || place.value.standing == Standing::kNothing) return std::nullopt;
-    return ShownPath(member);
-  }
-  // The member's host path below the folder, as its place spells it.
-  [[nodiscard]] std::string HostPath(const std::string& member) {
-    return medium_.HostPath(*host::DiskPathOf(member)).lexically_relative(medium_.folder()).string();
-  }
-  // The host path as messages show it: below the folder as it was given.
-  [[nodiscard]] std::string ShownPath(const std::string& member) {
-    return (shown_ / HostPath(member)).string();
-  }
-  host::MediumResult<std::unique_ptr<host::FolderMedium::StagedFile>> Stage(const std::string& member,
-                                                                            int& hostError) {
-    return medium_.Stage(*host::DiskPathOf(member), &hostError);
-  }
-
-  // Why the installer stops at a member's name, if it does ("Datei Fehler"):
-  // a name that leads out of its folder, a part DOS refuses, a device's name.
-  static std::optional<std::string> NameRefusal(const std::string& name) {
-    std::string why;
-    const auto path = host::DiskPathOf(name);
-    if (unpack::LeavesCurrentDirectory(name)) {
-      why = "its name leads out of the target folder";
-    } else if (!path) {
-      why = "no DOS file name";
-    } else if (name.ends_with('/')) {
-      why = "the name of a folder, not of a file";
-    } else if (std::any_of(path->begin(), path->end(), dos::IsDeviceName)) {
-      why = "the name of a DOS device, never a file";
-    } else {
-      return std::nullopt;
-    }
-    return why + "; the installer stops at it with \"Datei Fehler\"";
-  }
-
- private:
-  fs::path shown_;
-  host::FolderMedium medium_;
-  bool present_ = false;
-};
-
 // Extract: each member under a temporary name in its folder, renamed onto
 // its own name once its CRC matched. A member that fails leaves nothing
 // behind, and a file it was to replace stays as it was.
@@ -382,6 +333,7 @@ std::string FolderOf(const std::string& name) { return name.substr(0, name.find_
 }  // namespace
 
 int ListCommand(const PakOptions& o, PakIo io) {
+  if (IsDiskOperand(o)) return ListDiskCommand(o, io);
   const std::string archive = ArchiveLabel(o);
   auto opened = OpenArchive(o, io.err);
   if (!opened) return kPakFailed;
@@ -464,6 +416,7 @@ int TestCommand(const PakOptions& o, PakIo io) {
 }
 
 int ExtractCommand(const PakOptions& o, PakIo io) {
+  if (!o.disks.empty() && !NamesArchiveOnDisk(o)) return CopyFromDiskCommand(o, io);
   const std::string archive = ArchiveLabel(o);
   std::vector<std::string> patterns(o.operands.begin() + 1, o.operands.end());
   if (patterns.empty()) patterns.emplace_back("*.*");

@@ -32,6 +32,7 @@ struct PakOptions {
   pack::Method method = pack::Method::kBest;    // create -m
   unsigned threads = 0;                         // create -j; 0: one per processor core
   std::vector<std::string> disks;               // check-script, list, test, extract --disk
+  bool recursive = false;                       // list DISK -r
   std::uint32_t imageKilobytes = 1440;          // image --size
   bool strict = false;                          // check-script --strict
   std::vector<std::string> operands;            // the words after the command
@@ -46,6 +47,14 @@ struct PakIo {
 };
 
 int ListCommand(const PakOptions& options, PakIo io);
+// list DISK and extract --disk DISK DOSPATH... (disk_commands.cpp): the
+// files of a disk, and copies of them. The operands say which form it is:
+// a folder, image, ZIP of images or drive for list; for extract, anything
+// but one PAK archive on the disk.
+bool IsDiskOperand(const PakOptions& options);
+bool NamesArchiveOnDisk(const PakOptions& options);
+int ListDiskCommand(const PakOptions& options, PakIo io);
+int CopyFromDiskCommand(const PakOptions& options, PakIo io);
 int TestCommand(const PakOptions& options, PakIo io);
 int ExtractCommand(const PakOptions& options, PakIo io);
 int CreateCommand(const PakOptions& options, PakIo io);

@@ -34,10 +34,16 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"list", kList, "ARCHIVE", "list the members: sizes, ratio, date, CRC-32, name", ListCommand},
+    {"list", kList, "ARCHIVE|DISK",
+     "list the members: sizes, ratio, date, CRC-32, name; of a DISK (a folder, floppy image, ZIP of images "
+     "or "
+     "floppy drive) the files as DOS shows them",
+     ListCommand},
     {"test", kTest, "ARCHIVE", "decode every member and check its CRC-32", TestCommand},
     {"extract", kExtract, "ARCHIVE [MEMBER-PATTERN...]",
-     "extract the members the installer would, or those the DOS wildcards name", ExtractCommand},
+     "extract the members the installer would, or those the DOS wildcards name; with --disk DISK and DOS "
+     "paths (wildcards too) that name no archive, copy those files off the disk",
+     ExtractCommand},
     {"create", kCreate, "ARCHIVE FILE...", "pack the files into a new archive", CreateCommand},
     {"scramble", kScramble, "IN OUT", "scramble a ZIP into a PAK archive", ScrambleCommand},
     {"unscramble", kUnscramble, "IN OUT", "unscramble a PAK archive into a ZIP", UnscrambleCommand},
@@ -97,6 +103,11 @@ const Row kRows[] = {
        r.options.dir = v;
        return {};
      }},
+    {{"", 'r', "", "list DISK: the files of every subfolder too", kList},
+     [](Request& r, const std::string&) -> std::string {
+       r.options.recursive = true;
+       return {};
+     }},
     {{"", 'o', "", "overwrite existing files", kExtract},
      [](Request& r, const std::string&) -> std::string {
        r.options.overwrite = true;
@@ -125,8 +136,9 @@ const Row kRows[] = {
        return {};
      }},
     {{"disk", 0, "DISK",
-      "a distribution disk, folder or floppy image: check-script looks names up on it as the next disk "
-      "(repeatable, in the order of the disks); list, test and extract read ARCHIVE from it as a DOS path",
+      "a distribution disk: a folder, a floppy image, a ZIP of images (each of them a disk) or a floppy "
+      "drive; check-script looks names up on it as the next disk (repeatable, in the order of the disks); "
+      "list, test and extract read ARCHIVE from it as a DOS path",
       kReadsArchives},
      [](Request& r, const std::string& v) -> std::string {
        if (v.empty()) return "--disk needs a folder or an image";

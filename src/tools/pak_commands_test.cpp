@@ -165,7 +165,6 @@ TEST_F(FloppyPak, MessagesTellAWrongKeyFromDamage) {
       {{"test", P("LOST.PAK")},
        P("LOST.PAK") + ": the archive ends (after B.TXT) without its central directory: truncated"},
       {{"test", P("MISSING.PAK")}, P("MISSING.PAK") + ": No such file or directory"},
-      {{"list", P("out")}, P("out") + ": is a directory"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.args), 1) << c.message;
