@@ -1,11 +1,20 @@
 #include "host/disk_help.hpp"
 
+#include <filesystem>
+
 #include "dos/cp437.hpp"
 #include "dos/paths.hpp"
 
 namespace fi::host {
 
 namespace {
+
+// A disk as a person names it: its file or folder's own name
+// ("disk3.img", "set.zip:Disk 3.img"), not the whole path.
+std::string Named(const DriveSet& set, std::size_t disk) {
+  const std::filesystem::path p = std::filesystem::path(set.Label(disk)).lexically_normal();
+  return p.has_filename() ? p.filename().string() : p.parent_path().filename().string();
+}
 
 std::string Drive(std::uint8_t drive) { return std::string(1, static_cast<char>('A' + drive)) + ":"; }
 
@@ -14,7 +23,7 @@ std::string Disks(const DriveSet& set, const std::vector<std::size_t>& disks) {
   std::string text = disks.size() == 1 ? "disk " : "disks ";
   for (std::size_t i = 0; i < disks.size(); ++i) {
     if (i > 0) text += i + 1 == disks.size() ? " and " : ", ";
-    text += std::to_string(disks[i] + 1) + " (" + set.Label(disks[i]) + ")";
+    text += std::to_string(disks[i] + 1) + " (" + Named(set, disks[i]) + ")";
   }
   return text;
 }
@@ -23,7 +32,9 @@ std::string Disks(const DriveSet& set, const std::vector<std::size_t>& disks) {
 std::optional<std::string> Doubled(const DriveSet& set) {
   for (std::size_t i = 0; i < set.size(); ++i) {
     for (std::size_t j = i + 1; j < set.size(); ++j) {
-      if (set.Label(i) == set.Label(j)) return set.Label(i);
+      std::error_code ec;
+      if (set.Label(i) == set.Label(j) || std::filesystem::equivalent(set.Label(i), set.Label(j), ec))
+        return Named(set, i);
     }
   }
   return std::nullopt;
@@ -32,7 +43,7 @@ std::optional<std::string> Doubled(const DriveSet& set) {
 }  // namespace
 
 std::string DiskOfSet(const DriveSet& set, std::size_t disk) {
-  return "disk " + std::to_string(disk + 1) + " of " + std::to_string(set.size()) + " (" + set.Label(disk) +
+  return "disk " + std::to_string(disk + 1) + " of " + std::to_string(set.size()) + " (" + Named(set, disk) +
          ")";
 }
 
@@ -77,8 +88,8 @@ std::optional<std::string> WrongFirstDisk(const DriveSet& set, std::uint8_t driv
   const auto holding = DisksHolding(set, sought);
   if (holding.empty() || holding.front() == 0) return std::nullopt;
   const std::string name = cp437::ToUtf8(sought.pattern);
-  return "the first disk of drive " + Drive(drive) + " (" + set.Label(0) + ") has no " + name + ", " +
-         Disks(set, {holding.front()}) + " has it: give " + set.Label(holding.front()) +
+  return "the first disk of drive " + Drive(drive) + " (" + Named(set, 0) + ") has no " + name + ", " +
+         Disks(set, {holding.front()}) + " has it: give " + Named(set, holding.front()) +
          " first (the first --drive " + Drive(drive).substr(0, 1) + "= is the disk in the drive at start-up)";
 }
 

@@ -99,11 +99,6 @@ std::string WhyNoDeviceDisk(const std::filesystem::path& path) {
   return why.empty() ? why : "the disk in this drive is " + why;
 }
 
-std::string Shown(const std::filesystem::path& path) {
-  const auto p = path.lexically_normal();
-  return p.has_filename() ? p.filename().string() : p.parent_path().filename().string();
-}
-
 }  // namespace
 
 MediumKind KindOfPath(const std::filesystem::path& path) {
@@ -159,13 +154,13 @@ std::vector<OpenedMedium> OpenMedia(const std::filesystem::path& path, bool crea
         auto& image = set.images[i];
         const std::string member = cp437::ToUtf8(image.name);
         media.push_back({OpenImageMedium(MemoryDisk(std::move(image.sectors), i + 1)),
-                         Shown(path) + ":" + member, member});
+                         path.string() + ":" + member, member});
       }
       if (!media.empty()) return media;
     } else {
       media.push_back({OpenImageMedium(look.format == FileFormat::kRecorded ? RecordedImageFile(path)
                                                                             : RawImageFile(path)),
-                       Shown(path),
+                       path.string(),
                        {}});
       return media;
     }
@@ -173,7 +168,7 @@ std::vector<OpenedMedium> OpenMedia(const std::filesystem::path& path, bool crea
     media.push_back({OpenImageMedium(BlockDevice(path)), path.string(), {}});
     return media;
   }
-  media.push_back({std::make_unique<FolderMedium>(path, createOnUse), Shown(path), {}});
+  media.push_back({std::make_unique<FolderMedium>(path, createOnUse), path.string(), {}});
   return media;
 }
 

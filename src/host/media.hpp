@@ -41,7 +41,7 @@ bool IsDiskFile(const std::filesystem::path& path);
 // per-user C: is.
 struct OpenedMedium {
   std::unique_ptr<Medium> medium;
-  std::string label;   // "disk2.img", "set.zip:Disk 2.img", "disk2" (a folder)
+  std::string label;   // the path as given; of a ZIP's image, "PATH:NAME"
   std::string member;  // of a ZIP, the image's name in it (UTF-8)
 };
 std::vector<OpenedMedium> OpenMedia(const std::filesystem::path& path, bool createOnUse = false);

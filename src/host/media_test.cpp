@@ -144,7 +144,8 @@ TEST_F(MediaTest, AZipOfASetGivesItsImagesInNaturalOrderAndPassesOverTheRest) {
     EXPECT_EQ(WhoIs(*media[0].medium), "I am one");
     EXPECT_EQ(WhoIs(*media[1].medium), "I am two");
     EXPECT_EQ(WhoIs(*media[2].medium), "I am ten");
-    EXPECT_EQ(media[1].label, "set.zip:Disk 2 of 10.img");
+    EXPECT_EQ(media[1].label, (dir_ / "set.zip").string() + ":Disk 2 of 10.img");
+    EXPECT_EQ(media[1].member, "Disk 2 of 10.img");
     // Nothing of it was written to the host.
     EXPECT_FALSE(fs::exists(dir_ / "Disk 2 of 10.img"));
   }
