@@ -290,7 +290,13 @@ ZipSet ReadFrom(fat::ImageSource& in) {
     std::string why;
     auto disk = DiskOf(std::move(*bytes), why);
     if (!disk) {
-      if (named) return Refused("a ZIP whose " + shown + " is " + why);
+      if (named) {
+        std::string refusal = "a ZIP whose ";
+        refusal += shown;
+        refusal += " is ";
+        refusal += why;
+        return Refused(std::move(refusal));
+      }
       continue;
     }
     set.images.push_back({e.name, std::move(disk)});
