@@ -102,15 +102,15 @@ struct DiskPattern {
 };
 std::optional<DiskPattern> PatternOf(const std::string& utf8) {
   const std::string dosPath = cp437::FromUtf8(utf8);
-  const auto split = dos::SplitDosPath(dosPath);
-  if (!split || split->drive || split->parts.empty() || split->trailingSeparator) return std::nullopt;
-  auto parts = split->parts;
+  const auto cut = dosPath.find_last_of("\\/");
   DiskPattern p;
-  p.pattern = dos::UpperDos(parts.back());
-  parts.pop_back();
-  auto directory = dos::ResolveParts({}, parts);
-  if (!directory) return std::nullopt;
-  p.directory = std::move(*directory);
+  p.pattern = dos::UpperDos(cut == std::string::npos ? dosPath : dosPath.substr(cut + 1));
+  if (p.pattern.empty() || dosPath.find(':') != std::string::npos) return std::nullopt;
+  if (cut != std::string::npos && cut > 0) {
+    auto directory = host::DiskPathOf(dosPath.substr(0, cut));
+    if (!directory) return std::nullopt;
+    p.directory = std::move(*directory);
+  }
   return p;
 }
 
