@@ -4,7 +4,9 @@
 // "Fehlerhafte Installationsdatei" or make a step quietly do something else.
 // The installer's own readers (sections, conditions, menu bodies, requirement
 // numbers, DISK lines and their walk, the caret rule, the closing box) do the
-// reading, so the checker and the installer cannot disagree about a line.
+// reading, its heap takes the lines, its drive holds the disks and its DOS
+// calls find the files, and the widths are those its windows draw, so the
+// checker and the installer cannot disagree about a line.
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -15,8 +17,9 @@
 namespace fi::check {
 
 struct CheckOptions {
-  // Host folders of the distribution disks. Without any, the names of the
-  // C, P and E lines are not looked up.
+  // The distribution's disks, folders or images, as the installer's drive A:
+  // would hold them: disk n is the n-th, a disk given twice is there twice.
+  // Without any, the names of the C, P and E lines are not looked up.
   std::vector<std::filesystem::path> disks;
   unpack::PakKey key = unpack::kDefaultPakKey;
 };
