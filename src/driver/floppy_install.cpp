@@ -75,7 +75,7 @@ std::optional<int> RunUnattended(host::HostDos& dos, const Options& options, con
 
 // --save-answers once the choices are confirmed: what to note at the end
 // when they were not saved, or empty.
-std::string SaveAnswers(const Options& options, const script::RunState& run) {
+std::string SavedAnswersNote(const Options& options, const script::RunState& run) {
   const std::string why = unattended::SaveAnswers(options.saveAnswers, unattended::AnswerFileText(run));
   return why.empty() ? "" : "the answers could not be saved in " + options.saveAnswers + ": " + why;
 }
@@ -112,7 +112,7 @@ int Install(host::HostDos& dos, const Options& options, const console::ConsoleOp
       answersNote = "no answers were saved in " + options.saveAnswers +
                     ": the run ended before the choices were confirmed";
     installer.OnInstallationStart([&](const script::RunState& run) {
-      if (!options.saveAnswers.empty()) answersNote = SaveAnswers(options, run);
+      if (!options.saveAnswers.empty()) answersNote = SavedAnswersNote(options, run);
       recorder.Begin(static_cast<std::uint8_t>(run.targetDrive - 'A'),
                      dos::Path::ParseBackslashes(run.targetPath).components, unattended::AnswerLinesOf(run));
       if (log) console.SetLineTap([&log](std::string_view line) { log->Line(line); });
