@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
   libbenchmark-dev libncurses-dev ncurses-base ncurses-term zlib1g-dev tmux unzip zip 7zip gzip time
-  dosfstools mtools man-db groff-base jq)
+  dosfstools mtools man-db groff-base jq dosbox nasm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
