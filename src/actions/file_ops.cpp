@@ -142,7 +142,9 @@ void RunProgram(script::Context& context, const std::string& argument) {
 
   // The host hands the terminal to the program and takes it back.
   std::uint16_t started = host::kFileNotFound;
-  if (!program.empty())
+  // Without COMSPEC an "@" line still goes to the host, which runs DOS
+  // command lines in DOSBox.
+  if (!program.empty() || throughShell)
     started = context.dos.Execute(Cut(program, kProgramPathMax), Cut(tail, kCommandTailMax));
 
   context.screen.PopScreen();

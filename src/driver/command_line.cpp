@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -154,6 +155,28 @@ const Row kRows[] = {
        o.log = v;
        return {};
      }},
+    {{"dosbox", 0, "PATH", "the DOS emulator for DOS programs of E lines (default: dosbox on PATH)"},
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "--dosbox needs the path of the emulator";
+       o.dosbox = v;
+       return {};
+     }},
+    {{"program-timeout", 0, "SECONDS", "end a program of an E line after SECONDS (default 600; 0: never)"},
+     [](Options& o, const std::string& v) -> std::string {
+       unsigned long seconds = 0;
+       const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+       if (v.empty() || error != std::errc{} || end != v.data() + v.size() || seconds > kMaxProgramTimeout)
+         return "--program-timeout needs a number of seconds from 0 to " + std::to_string(kMaxProgramTimeout) +
+                " (got '" + v + "')";
+       o.programTimeout = std::chrono::seconds(seconds);
+       return {};
+     }},
+    {{"start", 0, "TARGET", "play what was installed into TARGET: its start file, in DOSBox"},
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "--start needs the target: a host folder or a DOS path";
+       o.start = v;
+       return {};
+     }},
     {{"help", 0, "", "show this help and exit"},
      [](Options& o, const std::string&) -> std::string {
        o.help = true;
@@ -190,6 +213,14 @@ std::string Conflicts(const Options& o, const std::vector<cli::Given>& given) {
                        [&](const cli::Given& g) { return kRows[g.row].option.longName == name; });
   };
   if (o.listOptions && o.uninstall) return "--list-options and --uninstall do not go together";
+  if (o.start && (o.listOptions || o.uninstall))
+    return std::string("--start and ") + (o.listOptions ? "--list-options" : "--uninstall") + " do not go together";
+  if (o.start) {
+    for (const char* installing : {"answers", "set", "log", "keys", "keys-file", "snapshots"}) {
+      if (named(installing)) return std::string("--start installs nothing: --") + installing + " does not go with it";
+    }
+    return {};
+  }
   if (named("format") && !o.listOptions) return "--format goes with --list-options";
   if (o.dryRun && !o.uninstall) return "--dry-run goes with --uninstall";
   if (o.listOptions || o.uninstall) {

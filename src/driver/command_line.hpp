@@ -2,6 +2,7 @@
 // The host command line of floppy-install. Options start with "--"; every
 // other word belongs to the DOS command line, which only switches the
 // start-up information box on.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ struct KeyScriptSource {
   bool fromFile = false;
   std::string text;
 };
+
+// A day: more than any installation step needs, and what fits a poll.
+inline constexpr unsigned long kMaxProgramTimeout = 86400;
 
 struct Options {
   std::vector<host::DriveOption> drives;  // in order: a letter again is the next disk
@@ -41,6 +45,9 @@ struct Options {
   std::optional<std::string> uninstall;
   bool dryRun = false;
   std::string log;                    // --log FILE
+  std::string dosbox;                 // --dosbox PATH; empty: dosbox on PATH
+  std::chrono::seconds programTimeout{600};
+  std::optional<std::string> start;   // --start TARGET
   std::vector<std::string> dosWords;  // the DOS command line, split as DOS split it
 };
 

@@ -481,6 +481,15 @@ std::uint16_t HostDos::RunProgram(const std::string& program, const std::string&
                                }};
   const ProgramEnded ended = config_.programs->Run({program, tail}, machine, terminal_);
   if (ended.error == kOk) exitWord_ = ended.exitWord;
+  if (!ended.why.empty() && notes_) {
+    // An "@" line is named by its command line, as its "Aufruf von" line
+    // shows it.
+    const std::string comspec = Environment("COMSPEC");
+    std::string named = program;
+    if (program == comspec && tail.size() >= 3 && tail[0] == '/' && (tail[1] == 'C' || tail[1] == 'c'))
+      named = tail.substr(3);
+    notes_({named, ended.why});
+  }
   return ended.error;
 }
 

@@ -125,6 +125,9 @@ class HostDos : public Dos {
   void SetEvents(DosEvents* events) { events_ = events; }
   // How a program gets the terminal and gives it back; none by default.
   void SetTerminalHandover(TerminalHandover terminal) { terminal_ = std::move(terminal); }
+  // Told of every program that was not started or was ended (not of one
+  // that ran its course, whatever it returned).
+  void SetProgramNotes(std::function<void(const ProgramNote&)> notes) { notes_ = std::move(notes); }
   // The disk in the drive when it is a host folder, else null.
   FolderMedium* FolderInDrive(std::uint8_t drive);
   // Which medium of the drive's set is in the drive (0 = the first).
@@ -209,6 +212,7 @@ class HostDos : public Dos {
   std::optional<std::uint8_t> promptDrive_;
   std::string help_;
   std::function<void(const std::string&)> tell_;
+  std::function<void(const ProgramNote&)> notes_;
   // DOS's default handle table: 20 entries, the first five the standard
   // devices, which the installer never uses through this interface.
   static constexpr std::uint16_t kFirstFileHandle = 5;

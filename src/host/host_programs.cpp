@@ -118,12 +118,12 @@ ProgramEnded Spawn(const Command& command, const std::vector<std::string>& envir
   envp.push_back(nullptr);
 
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return {kInsufficientMemory, 0};
+  if (::pipe2(report, O_CLOEXEC) != 0) return {kInsufficientMemory, 0, {}};
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(report[0]);
     ::close(report[1]);
-    return {kInsufficientMemory, 0};
+    return {kInsufficientMemory, 0, {}};
   }
   if (pid == 0) {
     // Only async-signal-safe calls from here on; a failed exec reports its
@@ -157,12 +157,12 @@ ProgramEnded Spawn(const Command& command, const std::vector<std::string>& envir
   }
   if (got == static_cast<ssize_t>(sizeof err)) {
     const auto failed = StatusOfErrno(err, false, kFileNotFound);
-    return {failed.critical ? std::uint16_t{kAccessDenied} : failed.error, 0};
+    return {failed.critical ? std::uint16_t{kAccessDenied} : failed.error, 0, {}};
   }
-  if (WIFEXITED(status)) return {kOk, static_cast<std::uint16_t>(WEXITSTATUS(status) & 0xFF)};
+  if (WIFEXITED(status)) return {kOk, static_cast<std::uint16_t>(WEXITSTATUS(status) & 0xFF), {}};
   // Killed by a signal: termination type 1, as a program ended by
   // Ctrl-Break, with the signal number as its code.
-  return {kOk, static_cast<std::uint16_t>(0x0100 | (WIFSIGNALED(status) ? (WTERMSIG(status) & 0xFF) : 0))};
+  return {kOk, static_cast<std::uint16_t>(0x0100 | (WIFSIGNALED(status) ? (WTERMSIG(status) & 0xFF) : 0)), {}};
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ std::string VariableOf(const std::vector<std::string>& environment, const std::s
 ProgramEnded HostPrograms::Run(const ProgramCall& call, const ProgramMachine& machine,
                                const TerminalHandover& terminal) {
   Command command;
-  if (const auto error = BuildCommand(call, machine, command); error != kOk) return {error, 0};
+  if (const auto error = BuildCommand(call, machine, command); error != kOk) return {error, 0, {}};
   if (terminal.release) terminal.release();
   const ProgramEnded ended = Spawn(command, machine.environment);
   if (terminal.reclaim) terminal.reclaim();

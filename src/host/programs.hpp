@@ -58,6 +58,17 @@ struct TerminalHandover {
 struct ProgramEnded {
   std::uint16_t error = kOk;   // a DOS error when the program could not be started
   std::uint16_t exitWord = 0;  // 4Dh: type << 8 | return code, when it ran
+  // Why it was not started, or was ended, in English after the program's
+  // name ("was ended after 600 s, ..."); empty when it ran its course.
+  std::string why;
+};
+
+// A program that was not started, or was ended, as the installer tells
+// it: the program as the E line named it (the command line of an "@"
+// line) and why, both ready for an English sentence.
+struct ProgramNote {
+  std::string program;  // code page 437
+  std::string why;
 };
 
 class ProgramRunner {

@@ -35,6 +35,12 @@ void InstallLog::Deed(std::string_view what, const host::DosPlace& place, std::u
   pending_.push_back(std::move(deed));
 }
 
+void InstallLog::Note(std::string_view text) {
+  Pending note;
+  note.text = "    " + std::string(text);
+  pending_.push_back(std::move(note));
+}
+
 void InstallLog::Finish() {
   for (const auto& deed : pending_) Put(deed.text);
   pending_.clear();

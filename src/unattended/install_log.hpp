@@ -34,6 +34,9 @@ class InstallLog {
   void Line(std::string_view line);
   // "made", "written" (with the size), "deleted".
   void Deed(std::string_view what, const host::DosPlace& place, std::uint64_t size);
+  // What the host says of the step just shown, in English ("SETUP.EXE was
+  // ended after 600 s, ...").
+  void Note(std::string_view text);
   // Whatever still waits, at the end of the run.
   void Finish();
 

@@ -91,14 +91,24 @@ std::string SummaryLine(const RunOutcome& o) {
       line = "failed: " + FailureReason(o.lastMessage);
       break;
   }
+  // A program that was ended is what its error box was about; one that was
+  // not started is said beside how the run ended.
+  std::vector<std::string> notes = o.programNotes;
+  if (o.exitCode == kExitError && !notes.empty() &&
+      cp437::ToUtf8(o.lastMessage).starts_with("Es ist ein Fehler aufgetreten")) {
+    line = "failed: " + notes.back();
+    notes.pop_back();
+  }
+  std::string told;
+  for (const auto& note : notes) told += "; " + note;
   const std::string written = o.installing && o.files > 0 ? Count(o.files, "file", "files") + " (" +
                                                                 Count(o.bytes, "byte", "bytes") + ")"
                                                           : std::string();
   if (o.exitCode == kExitInstalled)
-    return line + " " + (written.empty() ? "nothing" : written) + " in " + o.target.string();
-  if (written.empty()) return line + "; nothing was written";
+    return line + " " + (written.empty() ? "nothing" : written) + " in " + o.target.string() + told;
+  if (written.empty()) return line + "; nothing was written" + told;
   line += "; " + written + " written in " + o.target.string();
-  return line;
+  return line + told;
 }
 
 }  // namespace fi::unattended

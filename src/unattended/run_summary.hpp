@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fi::unattended {
 
@@ -17,6 +18,9 @@ struct RunOutcome {
   std::size_t files = 0;
   std::uint64_t bytes = 0;
   std::filesystem::path target;  // the target's host folder
+  // The programs of E lines that were not started or were ended, each as
+  // "NAME why" (UTF-8), in the order they came.
+  std::vector<std::string> programNotes;
 };
 
 // What ended a failed run, from the box that said so, in English.
