@@ -15,8 +15,8 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 installer="$build/src/driver/floppy-install"
 cd "$disks/disk1"
-# E lines with "@" run through COMSPEC; a POSIX shell stands in for COMMAND.COM.
-export COMSPEC=/bin/sh
+# The E line's batch file and the game's set-up program are DOS programs:
+# they run in DOSBox (in its window where there is a display).
 status=0
 "$installer" --drive A=. --drive A=../disk2 --drive C="$scratch" || status=$?
 echo "floppy-install ended with exit code $status; installed files are in $scratch"

@@ -30,8 +30,6 @@ std::vector<std::string> DemoArgs(const fs::path& c) {
   return {"--drive", "A=.", "--drive", "A=../disk2", "--drive", "C=" + c.string()};
 }
 
-const std::map<std::string, std::string> kShell = {{"COMSPEC", "/bin/sh"}};
-
 void ExpectDefaultInstallation(const fs::path& c) {
   const fs::path game = c / "VALDORIN" / "NEBEL";
   for (const char* name : {"KAPITEL1.TXT", "KAPITEL2.TXT", "KAPITEL3.TXT"}) {
@@ -44,10 +42,14 @@ void ExpectDefaultInstallation(const fs::path& c) {
     EXPECT_EQ(ReadFile(game / name), DosTextOf(kSources / "archives" / "musik" / name)) << name;
   }
   EXPECT_EQ(ReadFile(game / "SPIELST" / "LIESMICH.TXT"), DosTextOf(kSources / "disk1" / "LIESMICH.TXT"));
-  EXPECT_EQ(ReadFile(game / "NEBEL.EXE"), DosTextOf(kSources / "disk1" / "NEBEL.EXE"));
+  EXPECT_EQ(ReadFile(game / "NEBEL.EXE"), ReadFile(kDisks / "disk1" / "NEBEL.EXE"));
+  EXPECT_EQ(ReadFile(game / "KLANG.COM"), ReadFile(kDisks / "disk2" / "KLANG.COM"));
   EXPECT_EQ(ReadFile(game / "BLASTER.SND"), DosTextOf(kSources / "disk2" / "BLASTER.SND"));
   EXPECT_FALSE(fs::exists(game / "ENTPACK.TMP"));  // unpacked, then deleted by the D line
-  EXPECT_EQ(ReadFile(game / "SETUP.LOG"), "Einrichtung beendet\n");
+  // The E line's batch file ran in DOSBox, and the sound set-up it calls.
+  EXPECT_EQ(ReadFile(game / "SETUP.LOG"), "Einrichtung beendet\r\n");
+  EXPECT_EQ(ReadFile(game / "KLANG.CFG"), "Klangdatei: BLASTER.SND\r\n");
+  EXPECT_FALSE(fs::exists(game / "EINRICHT.BAT"));  // run, then deleted
   EXPECT_EQ(ReadFile(game / "CONFIG.DAT"), "000-00\r\n");  // JOY: has no entries
   EXPECT_EQ(ReadFile(game / "NEBEL.BAT"), "@ECHO OFF\r\nSET BLASTER=A220 I7 D1\r\nNEBEL.EXE /MAUS /CFG\r\n");
   EXPECT_EQ(ReadFile(c / "VALDORIN" / "NEBEL.BAT"),
@@ -62,7 +64,7 @@ TEST(Demo, DefaultChoicesInstallEverything) {
   // disk 2 and the closing message.
   const auto r =
       RunHeadless(kDisks / "disk1", "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>",
-                  DemoArgs(c), kShell);
+                  DemoArgs(c));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ExpectDefaultInstallation(c);
   // Disk 1 is in the drive at the start; the first archive of disk 2 asks
@@ -87,7 +89,7 @@ TEST(Demo, NeinAtTheSummaryRepeatsTheMenusWithTheEarlierChoices) {
   // First pass: EGA, AdLib; NEIN; second pass keeps them (Return everywhere).
   const std::string pass1 = "<Down><Enter><Down><Enter><Enter><Enter><Enter><Enter><Right><Enter>";
   const std::string pass2 = "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
-  const auto r = RunHeadless(kDisks / "disk1", pass1 + pass2, DemoArgs(c), kShell);
+  const auto r = RunHeadless(kDisks / "disk1", pass1 + pass2, DemoArgs(c));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadFile(c / "VALDORIN" / "NEBEL" / "CONFIG.DAT"), "110-00\r\n");
   // AdLib: no BLASTER line, and the music archive is still unpacked.
@@ -98,7 +100,7 @@ TEST(Demo, NeinAtTheSummaryRepeatsTheMenusWithTheEarlierChoices) {
 TEST(Demo, NoSoundSkipsTheMusicThroughTheJump) {
   const auto c = TempFolder("demo-nosound");
   const std::string keys = "<Enter><Up><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";
-  const auto r = RunHeadless(kDisks / "disk1", keys, DemoArgs(c), kShell);
+  const auto r = RunHeadless(kDisks / "disk1", keys, DemoArgs(c));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const fs::path game = c / "VALDORIN" / "NEBEL";
   EXPECT_EQ(ReadFile(game / "CONFIG.DAT"), "030-00\r\n");
@@ -110,7 +112,7 @@ TEST(Demo, NoSoundSkipsTheMusicThroughTheJump) {
 TEST(Demo, InARealTerminalWithRealKeys) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   const auto c = TempFolder("demo-tmux");
-  std::string command = "COMSPEC=/bin/sh " + ShellQuote(FI_INSTALLER) + " --no-delay";
+  std::string command = ShellQuote(FI_INSTALLER) + " --no-delay";
   for (const auto& a : DemoArgs(c)) command += " " + ShellQuote(a);
   TmuxSession tmux(kDisks / "disk1", command);
   ASSERT_TRUE(tmux.WaitFor("Grafikkarte auswählen")) << tmux.Capture();
@@ -175,8 +177,19 @@ TEST(Demo, MakeDemoInstallsWithReturnAtEveryScreen) {
                            "Die Installation ist beendet."};
   for (const char* screen : screens) {
     ASSERT_TRUE(tmux.WaitFor(screen)) << screen << "\n" << tmux.Capture();
+    if (screen == screens[std::size(screens) - 1]) {
+      // The E line's batch file ran in DOSBox, which drew nothing here: the
+      // panel is the installer's, with the lines before and after the call.
+      const std::string shown = tmux.Capture();
+      EXPECT_NE(shown.find("│Aufruf von EINRI"), std::string::npos) << shown;  // under the box
+      EXPECT_NE(shown.find("Lösche:     EINRICHT.BAT"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("Die Nebelinsel wird eingerichtet."), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("Soundkarte wird eingerichtet"), std::string::npos) << shown;
+    }
     tmux.Send("Enter");
   }
   EXPECT_EQ(tmux.WaitExit(std::chrono::seconds(30)), 0) << tmux.Capture();
-  EXPECT_TRUE(fs::exists(fs::path(FI_BINARY_DIR) / "demo" / "C" / "VALDORIN" / "NEBEL" / "CONFIG.DAT"));
+  const fs::path game = fs::path(FI_BINARY_DIR) / "demo" / "C" / "VALDORIN" / "NEBEL";
+  EXPECT_TRUE(fs::exists(game / "CONFIG.DAT"));
+  EXPECT_EQ(ReadFile(game / "KLANG.CFG"), "Klangdatei: BLASTER.SND\r\n");
 }

@@ -210,7 +210,7 @@ TEST(Answers, InARealTerminalTheInstallationRunsThroughWithoutAKey) {
   EXPECT_EQ(tmux.WaitExit(), 0) << tmux.Capture();
   EXPECT_EQ(ReadFile(c / "SPIELE" / "VALDORIN" / "NEBEL" / "CONFIG.DAT"), "110-12\r\n");
   // The summary line stands in the terminal that was given back.
-  EXPECT_TRUE(tmux.WaitFor("floppy-install: installed 15 files")) << tmux.Capture();
+  EXPECT_TRUE(tmux.WaitFor("floppy-install: installed 17 files")) << tmux.Capture();
 }
 
 TEST(Answers, SetWinsOverTheFileAndTheRestTakeTheirDefaults) {
@@ -335,12 +335,12 @@ TEST(Uninstall, AfterAFullInstallationDriveCIsAsItWas) {
   EXPECT_EQ(dry.exitCode, 0) << dry.err;
   EXPECT_THAT(dry.out, HasSubstr("would remove C:\\VALDORIN\\NEBEL\\SETUP.LOG\n"));
   EXPECT_EQ(LastLine(dry.out),
-            "floppy-install: would remove 15 files and 3 directories of C:\\VALDORIN\\NEBEL");
+            "floppy-install: would remove 17 files and 3 directories of C:\\VALDORIN\\NEBEL");
   EXPECT_EQ(Listing(c), installed);
   // By the host folder this time.
   const auto done = Uninstall(c, (c / "VALDORIN" / "NEBEL").string());
   EXPECT_EQ(done.exitCode, 0) << done.err;
-  EXPECT_EQ(LastLine(done.out), "floppy-install: removed 15 files and 3 directories of C:\\VALDORIN\\NEBEL");
+  EXPECT_EQ(LastLine(done.out), "floppy-install: removed 17 files and 3 directories of C:\\VALDORIN\\NEBEL");
   EXPECT_EQ(Listing(c), before);
 }
 
@@ -358,13 +358,13 @@ TEST(Uninstall, AfterAnEndInTheMiddleOfCopyingDriveCIsAsItWas) {
        "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Ctrl-C>",
        {},
        255,
-       "floppy-install: interrupted by Ctrl-Break; 5 files (1919 bytes) written in "},
+       "floppy-install: interrupted by Ctrl-Break; 5 files (2523 bytes) written in "},
       // A read fault on the second disk's first archive, and ENDE (the box's default) to it.
       {"uninstall-ende",
        "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>",
        {"--fault", "11:GRAFIK.PAK"},
        1,
-       "floppy-install: failed: a source disk could not be read; 5 files (1919 bytes) written in "},
+       "floppy-install: failed: a source disk could not be read; 5 files (2523 bytes) written in "},
       // The disk is full half-way through a member of the first archive.
       {"uninstall-full-disk",
        "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>",
@@ -447,12 +447,12 @@ TEST(Summary, OneLineForEveryWayARunEnds) {
   };
   const Case cases[] = {
       {"summary-installed", "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>", 0,
-       "floppy-install: installed 15 files ("},
+       "floppy-install: installed 17 files ("},
       // Escape in the first menu, JA.
       {"summary-cancelled", "<Esc><Left><Enter>", 2, "floppy-install: cancelled; nothing was written"},
       // The disk prompt for disk 2 while disk 1 stays in: a read fault given up.
       {"summary-failed", "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>", 1,
-       "floppy-install: failed: a source disk could not be read; 5 files (1919 bytes) written in "},
+       "floppy-install: failed: a source disk could not be read; 5 files (2523 bytes) written in "},
       {"summary-ctrl-c", "<Enter><Ctrl-C>", 255,
        "floppy-install: interrupted by Ctrl-Break; nothing was written"},
       {"summary-keys", "<Enter>", 3, "floppy-install: stopped: the key script ran out; nothing was written"},
@@ -490,8 +490,8 @@ TEST(Log, EveryStepWithTheHostPathAsItRuns) {
            "Entpacke:   KAPITEL1.TXT CRC OK\n    written " + host +
                "/VALDORIN/NEBEL/KAPITEL1.TXT, 453 bytes\n",
            std::string("Lösche:     ENTPACK.TMP\n    deleted ") + host + "/VALDORIN/NEBEL/ENTPACK.TMP\n",
-           "Aufruf von echo Einrichtung beendet > SETUP.LOG\n    written " + host +
-               "/VALDORIN/NEBEL/SETUP.LOG, ",
+           "Aufruf von EINRICHT.BAT\n    written " + host + "/VALDORIN/NEBEL/KLANG.CFG, 25 bytes\n    written " +
+               host + "/VALDORIN/NEBEL/SETUP.LOG, ",
            // Both start files are closed at the end of the line, the parent's first.
            "Erzeuge Batch Datei\n    written " + host + "/VALDORIN/NEBEL.BAT, 74 bytes\n    written " + host +
                "/VALDORIN/NEBEL/NEBEL.BAT, 57 bytes\nSchreibe Konfigurationsparameter\n",

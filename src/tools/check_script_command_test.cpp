@@ -42,8 +42,12 @@ TEST_F(CheckScriptTest, TheDemoDistributionIsClean) {
   for (const char* disk : {"disk1", "disk2"}) {
     fs::create_directories(dir_ / "demo" / disk);
     for (const auto& f : fs::directory_iterator(demo / disk)) {
+      // The DOS programs are assembled when the demo is built
+      // (NEBEL.EXE.asm is NEBEL.EXE); the checker looks only at the names.
+      fs::path name = f.path().filename();
+      if (name.extension() == ".asm") name = name.stem();
       const std::string text = DosText(ReadFile(f.path()));
-      Write(dir_ / "demo" / disk / f.path().filename(), Bytes(text.begin(), text.end()));
+      Write(dir_ / "demo" / disk / name, Bytes(text.begin(), text.end()));
     }
     options_.disks.push_back(dir_ / "demo" / disk);
   }
