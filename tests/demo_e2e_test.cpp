@@ -97,6 +97,30 @@ TEST(Demo, NeinAtTheSummaryRepeatsTheMenusWithTheEarlierChoices) {
   EXPECT_TRUE(fs::exists(c / "VALDORIN" / "NEBEL" / "THEMA.MUS"));
 }
 
+TEST(Demo, StartPlaysTheInstalledGameInDosBox) {
+  const auto c = TempFolder("demo-start");
+  const auto r = RunHeadless(kDisks / "disk1", kToInstallation + "<Enter><Enter>", DemoArgs(c));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const fs::path game = c / "VALDORIN" / "NEBEL";
+  // The summary names the command, and the command needs no --drive: the
+  // manifest knows the drives.
+  const std::string command = "floppy-install --start '" + game.string() + "'";
+  EXPECT_NE(r.err.find("; play it with " + command), std::string::npos) << r.err;
+
+  const std::map<std::string, std::string> noDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  const auto unseen = fi::e2e::Run(FI_INSTALLER, c, {"--start", game.string()}, noDisplay);
+  EXPECT_EQ(unseen.exitCode, 1);
+  EXPECT_NE(unseen.err.find("there is no display"), std::string::npos) << unseen.err;
+  EXPECT_FALSE(fs::exists(game / "SPIELST" / "STAND.SAV"));
+
+  // NEBEL.BAT runs NEBEL.EXE in its folder with the parameters the BATCH
+  // section gave it, and the game reads the choices from CONFIG.DAT.
+  const auto played = fi::e2e::Run(FI_INSTALLER, c, {"--start", game.string(), "--headless"}, noDisplay);
+  EXPECT_EQ(played.exitCode, 0) << played.err;
+  EXPECT_EQ(ReadFile(game / "SPIELST" / "STAND.SAV"),
+            "Nebelinsel\r\nParameter: /MAUS /CFG\r\nCONFIG.DAT: 000-00\r\n");
+}
+
 TEST(Demo, NoSoundSkipsTheMusicThroughTheJump) {
   const auto c = TempFolder("demo-nosound");
   const std::string keys = "<Enter><Up><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>";

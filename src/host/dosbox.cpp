@@ -347,9 +347,10 @@ bool DosBoxWindow(const DosBoxSettings& settings, const std::vector<std::string>
          (!VariableOf(environment, "DISPLAY").empty() || !VariableOf(environment, "WAYLAND_DISPLAY").empty());
 }
 
-ProgramEnded RunInDosBox(const DosBoxSettings& settings, const ProgramMachine& machine, const std::string& line,
-                         bool exitAfter) {
+ProgramEnded RunInDosBox(const DosBoxSettings& settings, const ProgramMachine& machine, const std::string& line) {
   ProgramEnded ended;
+  const bool window = DosBoxWindow(settings, machine.environment);
+  const bool exitAfter = !(settings.leavePrompt && window);
   const auto dosbox = FindDosBox(settings.dosbox, VariableOf(machine.environment, "PATH"));
   if (!dosbox) {
     ended.error = kFileNotFound;
@@ -400,7 +401,6 @@ ProgramEnded RunInDosBox(const DosBoxSettings& settings, const ProgramMachine& m
   for (const auto& file : DosBoxFiles(plan)) written = written && WriteNewFile(privateFolder / file.name, file.bytes);
   if (!written) return notStarted("the files for DOSBox could not be written");
 
-  const bool window = DosBoxWindow(settings, machine.environment);
   const Started started =
       StartDosBox(*dosbox, run.path(), DosBoxEnvironment(machine.environment, home, window), folders, base);
   if (started.pid < 0) {
@@ -461,6 +461,7 @@ std::optional<std::string> DosLineOf(const ProgramCall& call, const ProgramMachi
   const auto& set = machine.drives[at->drive];
   if (set.empty()) return std::nullopt;
   Medium& medium = set.InDrive();
+  if (!medium.Present().ok()) return std::nullopt;
   auto opened = medium.Open(at->components, OpenMode::kRead);
   if (!opened.ok()) return std::nullopt;
   std::array<std::uint8_t, 4> head{};

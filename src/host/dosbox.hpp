@@ -34,6 +34,10 @@ struct DosBoxSettings {
   // Whether DOSBox may open a window: the run has a terminal (not
   // --headless). It does only where DISPLAY or WAYLAND_DISPLAY is set.
   bool window = true;
+  // A game, not a step of the installation: in a window DOSBox stays at
+  // its prompt when the program has ended, until the user closes it, and
+  // the time limit does not apply.
+  bool leavePrompt = false;
 };
 
 // The emulator to start: `given` when it names an executable file, else the
@@ -45,11 +49,9 @@ std::optional<std::filesystem::path> FindDosBox(const std::filesystem::path& giv
 bool DosBoxWindow(const DosBoxSettings& settings, const std::vector<std::string>& environment);
 
 // One line run in DOSBox on the machine as the program finds it. The line
-// is a DOS command line ("C:\SPIEL\SETUP.EXE /Q", "COPY A:\*.TXT C:\SPIEL");
-// exitAfter false leaves DOSBox at its prompt when the line has ended, for a
-// game the user plays on.
+// is a DOS command line ("C:\SPIEL\SETUP.EXE /Q", "COPY A:\*.TXT C:\SPIEL").
 ProgramEnded RunInDosBox(const DosBoxSettings& settings, const ProgramMachine& machine,
-                         const std::string& line, bool exitAfter = true);
+                         const std::string& line);
 
 // The runner of E lines: DOS programs to DOSBox, the rest to the host.
 class DosBoxPrograms final : public ProgramRunner {

@@ -12,6 +12,7 @@
 #include "host/dos.hpp"
 #include "host/drive_calls.hpp"
 #include "host/folder_medium.hpp"
+#include "host/host_dos.hpp"
 #include "script/script.hpp"
 #include "unattended/answers.hpp"
 #include "unattended/manifest.hpp"
@@ -142,40 +143,133 @@ int ListOptionsCommand(host::Dos& dos, bool json, std::ostream& out, std::ostrea
   return kExitInstalled;
 }
 
-int UninstallCommand(const host::DriveMap& drives, const std::string& target, bool dryRun, std::ostream& out,
-                     std::ostream& err) {
+namespace {
+
+// The manifest in the target of a command, read and checked; nullopt after
+// the message on err, with the exit code in `exitCode`. `refused` says what
+// a refused manifest means for the command ("nothing was removed").
+struct TargetManifest {
+  Place place;
+  Manifest manifest;
+};
+std::optional<TargetManifest> ReadTargetManifest(const host::DriveMap& drives, const std::string& target,
+                                                 const std::string& command, const std::string& refused,
+                                                 std::ostream& err, int& exitCode) {
   std::string why;
   const auto place = PlaceOf(drives, target, why);
   if (!place) {
-    err << kName << "--uninstall: " << why << "\n";
-    return kExitUsage;
+    err << kName << command << ": " << why << "\n";
+    exitCode = kExitUsage;
+    return std::nullopt;
   }
+  exitCode = kExitError;
   host::FolderMedium medium(place->folder);
   const std::string shown = DosPathText(place->drive, place->components);
   if (!medium.Present().ok()) {
-    err << kName << "--uninstall: the folder of drive " << shown.substr(0, 2) << " cannot be read\n";
-    return kExitError;
+    err << kName << command << ": the folder of drive " << shown.substr(0, 2) << " cannot be read\n";
+    return std::nullopt;
   }
   const auto text = medium.ReadHostFile(place->components, std::string(kManifestName), kManifestMaxBytes);
   if (!text.ok()) {
-    err << kName << "--uninstall: " << shown << " (" << medium.HostPath(place->components).string()
+    err << kName << command << ": " << shown << " (" << medium.HostPath(place->components).string()
         << ") holds no manifest of an installation (" << kManifestName << ")\n";
-    return kExitError;
+    return std::nullopt;
   }
-  const ParsedManifest parsed = ParseManifest(text.value);
+  ParsedManifest parsed = ParseManifest(text.value);
   std::string problem = parsed.error;
   if (problem.empty()) problem = ManifestProblem(parsed.manifest);
   if (problem.empty() && !IsManifestOf(parsed.manifest, place->drive, place->components))
     problem = "it is the manifest of " + DosPathText(parsed.manifest.targetDrive, parsed.manifest.target);
   if (!problem.empty()) {
-    err << kName << "--uninstall: the manifest of " << shown
-        << " is refused, and nothing was removed: " << problem << "\n";
-    return kExitError;
+    err << kName << command << ": the manifest of " << shown << " is refused, and " << refused << ": " << problem
+        << "\n";
+    return std::nullopt;
   }
-  const UninstallReport report = Uninstall(medium, parsed.manifest, dryRun);
+  return TargetManifest{*place, std::move(parsed.manifest)};
+}
+
+}  // namespace
+
+int UninstallCommand(const host::DriveMap& drives, const std::string& target, bool dryRun, std::ostream& out,
+                     std::ostream& err) {
+  int exitCode = kExitError;
+  const auto read = ReadTargetManifest(drives, target, "--uninstall", "nothing was removed", err, exitCode);
+  if (!read) return exitCode;
+  host::FolderMedium medium(read->place.folder);
+  const UninstallReport report = Uninstall(medium, read->manifest, dryRun);
   for (const auto& line : report.lines) out << line << "\n";
   out << kName << report.summary << "\n";
   return report.kept ? kExitError : kExitInstalled;
+}
+
+int StartCommand(const host::DriveMap& drives, bool drivesGiven, const std::string& target,
+                 host::DosBoxSettings settings, const std::vector<std::string>& environment, std::ostream& out,
+                 std::ostream& err) {
+  constexpr const char* kCommand = "--start";
+  host::DriveMap map = drives;
+  std::optional<TargetManifest> read;
+  int exitCode = kExitError;
+  std::error_code ec;
+  if (!drivesGiven && fs::is_regular_file(fs::path(target) / kManifestName, ec)) {
+    // A host folder on none of the usual drives: its manifest names the
+    // drives of the installation, and the target is found on them.
+    host::FolderMedium folder{fs::path(target)};
+    const auto text = folder.Present().ok()
+                          ? folder.ReadHostFile({}, std::string(kManifestName), kManifestMaxBytes)
+                          : host::MediumResult<std::string>{{}, host::MediumStatus::Error(host::kFileNotFound)};
+    const ParsedManifest parsed = text.ok() ? ParseManifest(text.value) : ParsedManifest{};
+    if (text.ok() && parsed.error.empty() && ManifestProblem(parsed.manifest).empty()) {
+      map = host::DriveMap{};
+      for (const auto& [drive, hostFolder] : parsed.manifest.driveFolders) map.Add(drive, hostFolder);
+    }
+  }
+  read = ReadTargetManifest(map, target, kCommand, "nothing was started", err, exitCode);
+  if (!read) return exitCode;
+  if (!drivesGiven) {
+    map = host::DriveMap{};
+    for (const auto& [drive, hostFolder] : read->manifest.driveFolders) map.Add(drive, hostFolder);
+  }
+  const ManifestRecord* start = StartFileOf(read->manifest);
+  if (start == nullptr) {
+    err << kName << kCommand << ": the installation in " << DosPathText(read->place.drive, read->place.components)
+        << " wrote no start file\n";
+    return kExitError;
+  }
+  const std::string startText = DosPathText(start->drive, start->components);
+  if (settings.window && !host::DosBoxWindow(settings, environment)) {
+    err << kName << kCommand << ": there is no display (DISPLAY or WAYLAND_DISPLAY) for DOSBox's window, so "
+        << startText << " was not started; --headless runs it unseen\n";
+    return kExitError;
+  }
+  settings.leavePrompt = true;
+  host::HostDosConfig config;
+  config.drives = map;
+  config.currentDrive = start->drive;
+  // The start file runs where the installer wrote it, as the user starts it.
+  config.currentDirectories[start->drive] = {start->components.begin(), start->components.end() - 1};
+  config.environment = environment;
+  config.programs = std::make_shared<host::DosBoxPrograms>(settings);
+  host::HostDos dos(std::move(config));
+  std::optional<host::ProgramNote> note;
+  dos.SetProgramNotes([&note](const host::ProgramNote& n) { note = n; });
+  const std::string program = cp437::FromUtf8(startText);
+  const auto error = dos.Execute(program, "");
+  if (note) {
+    err << kName << kCommand << ": " << startText << " " << note->why << "\n";
+    return kExitError;
+  }
+  if (error != host::kOk) {
+    err << kName << kCommand << ": " << startText << " could not be started (DOS error " << error << ")\n";
+    return kExitError;
+  }
+  out << kName << startText << " ran in DOSBox and ended with return code " << (dos.ExitWord() & 0xFF) << "\n";
+  return kExitInstalled;
+}
+
+std::string StartCommandLine(const fs::path& target) {
+  std::string quoted = "'";
+  for (const char c : target.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return "floppy-install --start " + quoted + "'";
 }
 
 std::optional<script::Answers> LoadAnswers(host::Dos& dos, const std::optional<std::string>& fileName,

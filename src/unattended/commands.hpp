@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dosbox.hpp"
 #include "host/drive_map.hpp"
 #include "script/run_state.hpp"
 
@@ -30,6 +31,20 @@ int ListOptionsCommand(host::Dos& dos, bool json, std::ostream& out, std::ostrea
 // something was kept; 0 when everything went.
 int UninstallCommand(const host::DriveMap& drives, const std::string& target, bool dryRun, std::ostream& out,
                      std::ostream& err);
+
+// --start TARGET: the start file of the installation in TARGET (as
+// --uninstall finds it), run in DOSBox with the drives of `drives` when
+// --drive options were given, else with the drives the manifest names. In
+// a window when there is a display; headless when settings.window is false
+// (--headless); without a display and without --headless not at all.
+// 0 when the start file ran, 1 when it could not or was ended, 64 for a
+// target on no drive.
+int StartCommand(const host::DriveMap& drives, bool drivesGiven, const std::string& target,
+                 host::DosBoxSettings settings, const std::vector<std::string>& environment, std::ostream& out,
+                 std::ostream& err);
+
+// The command that plays an installation, for the closing summary line.
+std::string StartCommandLine(const std::filesystem::path& target);
 
 // --answers FILE (its text; an answer file, or the manifest of an earlier
 // installation, whose answers make the same choices) and the --set words,

@@ -78,6 +78,12 @@ bool IsManifestOf(const Manifest& manifest, std::uint8_t drive, const std::vecto
 // "C:\VALDORIN\NEBEL" in UTF-8.
 std::string DosPathText(std::uint8_t drive, const std::vector<std::string>& components);
 
+// The installation's start file: the batch file it wrote last in the
+// directory where it wrote CONFIG.DAT, since the installer writes the start
+// file and then CONFIG.DAT into the same current directory (the parent's
+// batch file goes into the parent). Null when the manifest has none.
+const ManifestRecord* StartFileOf(const Manifest& manifest);
+
 // Why a manifest cannot be trusted to name only what the installation made
 // on its drives, or empty: every path is a DOS path from the root of its
 // drive made of 8.3 names (no "." or ".."), its drive has a host folder, and

@@ -105,7 +105,8 @@ std::string SummaryLine(const RunOutcome& o) {
                                                                 Count(o.bytes, "byte", "bytes") + ")"
                                                           : std::string();
   if (o.exitCode == kExitInstalled)
-    return line + " " + (written.empty() ? "nothing" : written) + " in " + o.target.string() + told;
+    return line + " " + (written.empty() ? "nothing" : written) + " in " + o.target.string() + told +
+           (o.startCommand.empty() ? "" : "; play it with " + o.startCommand);
   if (written.empty()) return line + "; nothing was written" + told;
   line += "; " + written + " written in " + o.target.string();
   return line + told;

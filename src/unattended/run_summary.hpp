@@ -21,6 +21,8 @@ struct RunOutcome {
   // The programs of E lines that were not started or were ended, each as
   // "NAME why" (UTF-8), in the order they came.
   std::vector<std::string> programNotes;
+  // How to play what was installed; empty when there is nothing to play.
+  std::string startCommand;
 };
 
 // What ended a failed run, from the box that said so, in English.
