@@ -92,7 +92,9 @@ TEST(DosBox, ABatchFileMakesCopiesAndWritesAndItsFilesAreTheInstallations) {
 }
 
 TEST(DosBox, AnAtLineIsADosCommandLineWithBackslashPaths) {
-  const auto d = MakeDistribution("dosbox-at", "%M A TEXTE\n%E A @COPY A:\\DATEN\\*.TXT C:\\VALDORIN\\PROBE\\TEXTE\n");
+  const auto d = MakeDistribution("dosbox-at",
+                                  "%M A TEXTE\n%E A @COPY A:\\DATEN\\*.TXT C:\\VALDORIN\\PROBE\\TEXTE\n"
+                                  "%E A @ECHO 100% %PATH%>PROZENT.TXT\n");
   fs::create_directories(d.disk / "DATEN");
   std::ofstream(d.disk / "DATEN" / "EINS.TXT", std::ios::binary) << "eins";
   std::ofstream(d.disk / "DATEN" / "ZWEI.TXT", std::ios::binary) << "zwei";
@@ -101,6 +103,8 @@ TEST(DosBox, AnAtLineIsADosCommandLineWithBackslashPaths) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadFile(d.Target() / "TEXTE" / "EINS.TXT"), "eins");
   EXPECT_EQ(ReadFile(d.Target() / "TEXTE" / "ZWEI.TXT"), "zwei");
+  // A command line is no batch file: "%" is no variable there.
+  EXPECT_EQ(ReadFile(d.Target() / "PROZENT.TXT"), "100% %PATH%\r\n");
 }
 
 TEST(DosBox, AReturnCodeOfThreeEndsTheInstallationWithTheErrorBox) {

@@ -467,9 +467,12 @@ TEST(Summary, OneLineForEveryWayARunEnds) {
     EXPECT_EQ(r.exitCode, k.exitCode) << r.err;
     // One line, the last on stderr, when the screen is gone.
     EXPECT_THAT(LastLine(r.err), ::testing::StartsWith(k.summary)) << r.err;
-    if (k.exitCode == 0 || k.exitCode == 1) {
+    const std::string target = fs::weakly_canonical(c / "VALDORIN" / "NEBEL").string();
+    if (k.exitCode == 1) EXPECT_THAT(LastLine(r.err), ::testing::EndsWith(" in " + target));
+    // A completed installation names the command that plays it.
+    if (k.exitCode == 0) {
       EXPECT_THAT(LastLine(r.err),
-                  ::testing::EndsWith(" in " + fs::weakly_canonical(c / "VALDORIN" / "NEBEL").string()));
+                  ::testing::EndsWith(" in " + target + "; play it with floppy-install --start '" + target + "'"));
     }
   }
 }

@@ -81,6 +81,12 @@ TEST(CommandLine, RefusesBadInputSayingWhy) {
       {{"--no-delay=1"}, "--no-delay takes no value"},
       {{"--snapshots"}, "--snapshots needs FILE"},
       {{"--keys-file="}, "--keys-file needs a file name"},
+      {{"--program-timeout", "-1"}, "--program-timeout needs a number of seconds from 0 to 86400 (got '-1')"},
+      {{"--program-timeout=86401"}, "--program-timeout needs a number of seconds from 0 to 86400 (got '86401')"},
+      {{"--program-timeout=10s"}, "--program-timeout needs a number of seconds from 0 to 86400 (got '10s')"},
+      {{"--dosbox="}, "--dosbox needs the path of the emulator"},
+      {{"--start", "x", "--uninstall", "y"}, "--start and --uninstall do not go together"},
+      {{"--start", "x", "--keys", "<Enter>"}, "--start installs nothing: --keys does not go with it"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
   // Answers need no key script, headless or not.
@@ -91,6 +97,11 @@ TEST(CommandLine, RefusesBadInputSayingWhy) {
   EXPECT_TRUE(ParseCommandLine({"--headless", "--defaults"}).options.defaults);
   EXPECT_EQ(ParseCommandLine({"--uninstall", "C:\\SPIEL", "--dry-run", "--drive", "C=c"}).error, "");
   EXPECT_TRUE(ParseCommandLine({"--list-options", "--format", "json"}).options.json);
+  // --start --headless plays unseen, with no key script.
+  const auto start = ParseCommandLine({"--start", "C:\\SPIEL", "--headless", "--program-timeout", "0"});
+  EXPECT_EQ(start.error, "");
+  EXPECT_EQ(start.options.programTimeout, std::chrono::seconds(0));
+  EXPECT_EQ(ParseCommandLine({}).options.programTimeout, std::chrono::seconds(600));
 }
 
 TEST(CommandLine, EmptyAndBlankWordsAreNoDosWords) {

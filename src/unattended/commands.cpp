@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <system_error>
 
 #include "check/check_script.hpp"
@@ -151,6 +152,8 @@ namespace {
 struct TargetManifest {
   Place place;
   Manifest manifest;
+  // The target's drive, its folder held open.
+  std::unique_ptr<host::FolderMedium> medium;
 };
 std::optional<TargetManifest> ReadTargetManifest(const host::DriveMap& drives, const std::string& target,
                                                  const std::string& command, const std::string& refused,
@@ -163,7 +166,8 @@ std::optional<TargetManifest> ReadTargetManifest(const host::DriveMap& drives, c
     return std::nullopt;
   }
   exitCode = kExitError;
-  host::FolderMedium medium(place->folder);
+  auto held = std::make_unique<host::FolderMedium>(place->folder);
+  host::FolderMedium& medium = *held;
   const std::string shown = DosPathText(place->drive, place->components);
   if (!medium.Present().ok()) {
     err << kName << command << ": the folder of drive " << shown.substr(0, 2) << " cannot be read\n";
@@ -185,7 +189,7 @@ std::optional<TargetManifest> ReadTargetManifest(const host::DriveMap& drives, c
         << "\n";
     return std::nullopt;
   }
-  return TargetManifest{*place, std::move(parsed.manifest)};
+  return TargetManifest{*place, std::move(parsed.manifest), std::move(held)};
 }
 
 }  // namespace
@@ -195,8 +199,7 @@ int UninstallCommand(const host::DriveMap& drives, const std::string& target, bo
   int exitCode = kExitError;
   const auto read = ReadTargetManifest(drives, target, "--uninstall", "nothing was removed", err, exitCode);
   if (!read) return exitCode;
-  host::FolderMedium medium(read->place.folder);
-  const UninstallReport report = Uninstall(medium, read->manifest, dryRun);
+  const UninstallReport report = Uninstall(*read->medium, read->manifest, dryRun);
   for (const auto& line : report.lines) out << line << "\n";
   out << kName << report.summary << "\n";
   return report.kept ? kExitError : kExitInstalled;

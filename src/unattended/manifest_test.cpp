@@ -150,5 +150,25 @@ TEST(ManifestTest, AnEditedManifestThatLeadsOutOfItsDriveIsFound) {
               HasSubstr("has no host folder"));
 }
 
+TEST(ManifestTest, TheStartFileIsTheBatchFileWrittenLastBesideConfigDat) {
+  using Kind = ManifestRecord::Kind;
+  const auto file = [](std::vector<std::string> c) { return Record(Kind::kFile, std::move(c), ""); };
+  Manifest m;
+  m.records = {
+      file({"VALDORIN", "NEBEL", "SETUP.BAT"}),     // copied by a C line
+      file({"VALDORIN", "NEBEL", "EINRICHT.BAT"}),  // a batch file the DISK section ran
+      file({"VALDORIN", "NEBEL", "nebel.bat"}),     // the start file, as spelled
+      file({"VALDORIN", "NEBEL.BAT"}),              // the parent's, after it
+      file({"VALDORIN", "NEBEL", "CONFIG.DAT"}),
+      file({"VALDORIN", "NEBEL", "SPIELST", "LADEN.BAT"}),
+  };
+  const ManifestRecord* start = StartFileOf(m);
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start, &m.records[2]);
+
+  m.records.erase(m.records.begin() + 4);  // no CONFIG.DAT: the installation never got to its start files
+  EXPECT_EQ(StartFileOf(m), nullptr);
+}
+
 }  // namespace
 }  // namespace fi::unattended
