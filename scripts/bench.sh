@@ -14,8 +14,9 @@
 # zip (scripts/bench_pack.sh), the headless installer against `floppy-pak
 # extract` on a three-disk distribution (scripts/bench_install.sh), copying
 # many small files (scripts/bench_copy.sh), how time and memory grow with
-# ten times the input and with 65,535 members (scripts/bench_scale.sh); last
-# the kernel benchmarks. Rivals are timed interleaved, BENCH_RUNS runs each
+# ten times the input and with 65,535 members (scripts/bench_scale.sh), an
+# E line run in DOSBox (scripts/bench_programs.sh); last the kernel
+# benchmarks. Rivals are timed interleaved, BENCH_RUNS runs each
 # (default 5), medians.
 set -euo pipefail
 
@@ -50,6 +51,9 @@ if [ "${BENCH_QUICK:-0}" != 1 ]; then
   echo
   "$root/scripts/bench_scale.sh" "$build" "$work" "$runs"
 fi
+
+echo
+"$root/scripts/bench_programs.sh" "$build" "$work" "$runs"
 
 echo
 echo "Kernels (Google Benchmark):"
