@@ -49,7 +49,7 @@ void ExpectDefaultInstallation(const fs::path& c) {
   // The E line's batch file ran in DOSBox, and the sound set-up it calls.
   EXPECT_EQ(ReadFile(game / "SETUP.LOG"), "Einrichtung beendet\r\n");
   EXPECT_EQ(ReadFile(game / "KLANG.CFG"), "Klangdatei: BLASTER.SND\r\n");
-  EXPECT_FALSE(fs::exists(game / "EINRICHT.BAT"));  // run, then deleted
+  EXPECT_FALSE(fs::exists(game / "EINRICHT.BAT"));         // run, then deleted
   EXPECT_EQ(ReadFile(game / "CONFIG.DAT"), "000-00\r\n");  // JOY: has no entries
   EXPECT_EQ(ReadFile(game / "NEBEL.BAT"), "@ECHO OFF\r\nSET BLASTER=A220 I7 D1\r\nNEBEL.EXE /MAUS /CFG\r\n");
   EXPECT_EQ(ReadFile(c / "VALDORIN" / "NEBEL.BAT"),
@@ -62,9 +62,8 @@ TEST(Demo, DefaultChoicesInstallEverything) {
   const auto c = TempFolder("demo-default");
   // Five menus (JOY: has none), the path dialog, the summary, the prompt for
   // disk 2 and the closing message.
-  const auto r =
-      RunHeadless(kDisks / "disk1", "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>",
-                  DemoArgs(c));
+  const auto r = RunHeadless(kDisks / "disk1",
+                             "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>", DemoArgs(c));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ExpectDefaultInstallation(c);
   // Disk 1 is in the drive at the start; the first archive of disk 2 asks

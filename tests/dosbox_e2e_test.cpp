@@ -70,9 +70,10 @@ TEST(DosBox, ABatchFileMakesCopiesAndWritesAndItsFilesAreTheInstallations) {
   const auto d = MakeDistribution("dosbox-batch", "%E A A:\\SETUP.BAT /Q\n");
   // EXIT ends the batch file's own shell, not DOSBox before the return code
   // is read; %1 is the parameter of the E line.
-  WriteBatch(d.disk / "SETUP.BAT",
-             "@ECHO OFF\nMD SPIELST\nCOPY A:\\DATEN.TXT SPIELST\nECHO fertig %1>C:\\VALDORIN\\PROBE\\FERTIG.TXT\n"
-             "EXIT\n");
+  WriteBatch(
+      d.disk / "SETUP.BAT",
+      "@ECHO OFF\nMD SPIELST\nCOPY A:\\DATEN.TXT SPIELST\nECHO fertig %1>C:\\VALDORIN\\PROBE\\FERTIG.TXT\n"
+      "EXIT\n");
   std::ofstream(d.disk / "DATEN.TXT", std::ios::binary) << "Daten von A:\r\n";
 
   const auto r = Install(d);
@@ -84,8 +85,8 @@ TEST(DosBox, ABatchFileMakesCopiesAndWritesAndItsFilesAreTheInstallations) {
   EXPECT_THAT(manifest, HasSubstr("file\tC:\\VALDORIN\\PROBE\\SPIELST\\DATEN.TXT\t"));
   EXPECT_THAT(manifest, HasSubstr("file\tC:\\VALDORIN\\PROBE\\FERTIG.TXT\t"));
 
-  const auto gone =
-      fi::e2e::Run(FI_INSTALLER, d.disk, {"--drive", "C=" + d.c.string(), "--uninstall", d.Target().string()});
+  const auto gone = fi::e2e::Run(FI_INSTALLER, d.disk,
+                                 {"--drive", "C=" + d.c.string(), "--uninstall", d.Target().string()});
   EXPECT_EQ(gone.exitCode, 0) << gone.out << gone.err;
   EXPECT_FALSE(fs::exists(d.Target() / "FERTIG.TXT"));
   EXPECT_FALSE(fs::exists(d.Target() / "SPIELST"));
@@ -122,20 +123,23 @@ TEST(DosBox, AProgramThatNeverEndsIsEndedAtTheTimeLimit) {
   const auto d = MakeDistribution("dosbox-forever", "%E A A:\\EWIG.COM\n");
   Assemble(d.disk / "EWIG.COM", "again: jmp again\n");
 
+  const fs::path log = d.root / "install.log";
   const auto started = std::chrono::steady_clock::now();
-  const auto r = Install(d, {"--program-timeout", "2"});
+  const auto r = Install(d, {"--program-timeout", "2", "--log", log.string()});
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.Find("Es ist ein Fehler aufgetreten"), nullptr);
-  EXPECT_THAT(LastLine(r.err),
-              HasSubstr("failed: A:\\EWIG.COM was ended after 2 s, the limit of --program-timeout"));
+  const std::string why = "A:\\EWIG.COM was ended after 2 s, the limit of --program-timeout";
+  EXPECT_THAT(LastLine(r.err), HasSubstr("failed: " + why));
+  EXPECT_THAT(ReadFile(log), HasSubstr("Aufruf von A:\\EWIG.COM\n    " + why + "\n"));
   EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 TEST(DosBox, AWriteToTheDiskImageInTheDriveLeavesTheImageAsItWas) {
   const auto d = MakeDistribution("dosbox-image", "%E A A:\\SCHREIB.BAT\n");
   WriteBatch(d.disk / "SCHREIB.BAT",
-             "@ECHO OFF\nECHO neu>A:\\NEU.TXT\nDEL A:\\ALT.TXT\nMD A:\\NEUDIR\nIF EXIST A:\\NEU.TXT ECHO ja>GESEHEN.TXT\n");
+             "@ECHO OFF\nECHO neu>A:\\NEU.TXT\nDEL A:\\ALT.TXT\nMD A:\\NEUDIR\nIF EXIST A:\\NEU.TXT ECHO "
+             "ja>GESEHEN.TXT\n");
   fi::fat::testing::MtoolsImage image(d.root / "disk1.img", 1440, {});
   for (const char* name : {"INSTALL.CFG", "SCHREIB.BAT"}) {
     const std::string bytes = ReadFile(d.disk / name);
@@ -183,6 +187,7 @@ TEST(DosBox, WithoutDosBoxTheProgramIsNotStartedAndTheSummaryNamesIt) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fs::exists(d.Target() / "DANACH"));  // the installation went on, as DOS did
   EXPECT_FALSE(fs::exists(d.Target() / "DA.TXT"));
-  EXPECT_THAT(LastLine(r.err), HasSubstr("; A:\\SETUP.BAT was not started: DOSBox is not installed (install the "
-                                         "dosbox package"));
+  EXPECT_THAT(LastLine(r.err),
+              HasSubstr("; A:\\SETUP.BAT was not started: DOSBox is not installed (install the "
+                        "dosbox package"));
 }

@@ -468,11 +468,14 @@ TEST(Summary, OneLineForEveryWayARunEnds) {
     // One line, the last on stderr, when the screen is gone.
     EXPECT_THAT(LastLine(r.err), ::testing::StartsWith(k.summary)) << r.err;
     const std::string target = fs::weakly_canonical(c / "VALDORIN" / "NEBEL").string();
-    if (k.exitCode == 1) EXPECT_THAT(LastLine(r.err), ::testing::EndsWith(" in " + target));
+    if (k.exitCode == 1) {
+      EXPECT_THAT(LastLine(r.err), ::testing::EndsWith(" in " + target));
+    }
     // A completed installation names the command that plays it.
     if (k.exitCode == 0) {
-      EXPECT_THAT(LastLine(r.err),
-                  ::testing::EndsWith(" in " + target + "; play it with floppy-install --start '" + target + "'"));
+      EXPECT_THAT(
+          LastLine(r.err),
+          ::testing::EndsWith(" in " + target + "; play it with floppy-install --start '" + target + "'"));
     }
   }
 }
@@ -493,8 +496,8 @@ TEST(Log, EveryStepWithTheHostPathAsItRuns) {
            "Entpacke:   KAPITEL1.TXT CRC OK\n    written " + host +
                "/VALDORIN/NEBEL/KAPITEL1.TXT, 453 bytes\n",
            std::string("Lösche:     ENTPACK.TMP\n    deleted ") + host + "/VALDORIN/NEBEL/ENTPACK.TMP\n",
-           "Aufruf von EINRICHT.BAT\n    written " + host + "/VALDORIN/NEBEL/KLANG.CFG, 25 bytes\n    written " +
-               host + "/VALDORIN/NEBEL/SETUP.LOG, ",
+           "Aufruf von EINRICHT.BAT\n    written " + host +
+               "/VALDORIN/NEBEL/KLANG.CFG, 25 bytes\n    written " + host + "/VALDORIN/NEBEL/SETUP.LOG, ",
            // Both start files are closed at the end of the line, the parent's first.
            "Erzeuge Batch Datei\n    written " + host + "/VALDORIN/NEBEL.BAT, 74 bytes\n    written " + host +
                "/VALDORIN/NEBEL/NEBEL.BAT, 57 bytes\nSchreibe Konfigurationsparameter\n",

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <span>
 
@@ -166,8 +166,8 @@ const Row kRows[] = {
        unsigned long seconds = 0;
        const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), seconds);
        if (v.empty() || error != std::errc{} || end != v.data() + v.size() || seconds > kMaxProgramTimeout)
-         return "--program-timeout needs a number of seconds from 0 to " + std::to_string(kMaxProgramTimeout) +
-                " (got '" + v + "')";
+         return "--program-timeout needs a number of seconds from 0 to " +
+                std::to_string(kMaxProgramTimeout) + " (got '" + v + "')";
        o.programTimeout = std::chrono::seconds(seconds);
        return {};
      }},
@@ -214,10 +214,12 @@ std::string Conflicts(const Options& o, const std::vector<cli::Given>& given) {
   };
   if (o.listOptions && o.uninstall) return "--list-options and --uninstall do not go together";
   if (o.start && (o.listOptions || o.uninstall))
-    return std::string("--start and ") + (o.listOptions ? "--list-options" : "--uninstall") + " do not go together";
+    return std::string("--start and ") + (o.listOptions ? "--list-options" : "--uninstall") +
+           " do not go together";
   if (o.start) {
     for (const char* installing : {"answers", "set", "log", "keys", "keys-file", "snapshots"}) {
-      if (named(installing)) return std::string("--start installs nothing: --") + installing + " does not go with it";
+      if (named(installing))
+        return std::string("--start installs nothing: --") + installing + " does not go with it";
     }
     return {};
   }

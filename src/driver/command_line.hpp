@@ -44,8 +44,8 @@ struct Options {
   std::string saveAnswers;             // --save-answers FILE
   std::optional<std::string> uninstall;
   bool dryRun = false;
-  std::string log;                    // --log FILE
-  std::string dosbox;                 // --dosbox PATH; empty: dosbox on PATH
+  std::string log;     // --log FILE
+  std::string dosbox;  // --dosbox PATH; empty: dosbox on PATH
   std::chrono::seconds programTimeout{600};
   std::optional<std::string> start;   // --start TARGET
   std::vector<std::string> dosWords;  // the DOS command line, split as DOS split it

@@ -50,7 +50,8 @@ class RunFolder {
  public:
   RunFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/floppy-dosbox.XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/floppy-dosbox.XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~RunFolder() {
@@ -76,7 +77,8 @@ std::optional<std::string> ReadSmallFile(const fs::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;
   std::string text(256, '\0');
-  const Transfer got = ReadAll(fd.get(), std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+  const Transfer got =
+      ReadAll(fd.get(), std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
   if (!got.ok()) return std::nullopt;
   text.resize(got.done);
   return text;
@@ -258,10 +260,12 @@ Started StartDosBox(const fs::path& dosbox, const fs::path& run, const std::vect
                     const std::vector<int>& folders, int base) {
   std::vector<std::string> args = {dosbox.string(), "-conf", (run / "dosbox.conf").string()};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env = environment;
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
@@ -315,7 +319,7 @@ Started StartDosBox(const fs::path& dosbox, const fs::path& run, const std::vect
 }
 
 bool IsExecutableFile(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
@@ -347,7 +351,8 @@ bool DosBoxWindow(const DosBoxSettings& settings, const std::vector<std::string>
          (!VariableOf(environment, "DISPLAY").empty() || !VariableOf(environment, "WAYLAND_DISPLAY").empty());
 }
 
-ProgramEnded RunInDosBox(const DosBoxSettings& settings, const ProgramMachine& machine, const std::string& line) {
+ProgramEnded RunInDosBox(const DosBoxSettings& settings, const ProgramMachine& machine,
+                         const std::string& line) {
   ProgramEnded ended;
   const bool window = DosBoxWindow(settings, machine.environment);
   const bool exitAfter = !(settings.leavePrompt && window);
@@ -355,11 +360,12 @@ ProgramEnded RunInDosBox(const DosBoxSettings& settings, const ProgramMachine& m
   if (!dosbox) {
     ended.error = kFileNotFound;
     ended.why = settings.dosbox.empty()
-                    ? "was not started: DOSBox is not installed (install the dosbox package, or name it with --dosbox)"
+                    ? "was not started: DOSBox is not installed (install the dosbox package, or name it with "
+                      "--dosbox)"
                     : "was not started: " + settings.dosbox.string() + " (--dosbox) is no program";
     return ended;
   }
-  const auto notStarted = [&ended](std::string why) {
+  const auto notStarted = [&ended](const std::string& why) {
     ended.error = kInsufficientMemory;
     ended.why = "was not started: " + why;
     return ended;
@@ -379,6 +385,7 @@ ProgramEnded RunInDosBox(const DosBoxSettings& settings, const ProgramMachine& m
   // DOSBox gets the folders at descriptors above every one open here, so
   // that putting one in place never overwrites another.
   std::vector<int> folders;
+  folders.reserve(mounted.size() + 1);
   for (const auto& m : mounted) folders.push_back(m.folder.get());
   folders.push_back(privateFd.get());
   const int base = *std::max_element(folders.begin(), folders.end()) + 1;
@@ -398,14 +405,15 @@ ProgramEnded RunInDosBox(const DosBoxSettings& settings, const ProgramMachine& m
   plan.line = line;
   plan.exitAfter = exitAfter;
   bool written = WriteNewFile(run.path() / "dosbox.conf", DosBoxConfiguration(plan));
-  for (const auto& file : DosBoxFiles(plan)) written = written && WriteNewFile(privateFolder / file.name, file.bytes);
+  for (const auto& file : DosBoxFiles(plan))
+    written = written && WriteNewFile(privateFolder / file.name, file.bytes);
   if (!written) return notStarted("the files for DOSBox could not be written");
 
   const Started started =
       StartDosBox(*dosbox, run.path(), DosBoxEnvironment(machine.environment, home, window), folders, base);
   if (started.pid < 0) {
-    return notStarted(dosbox->string() + " could not be started (" + std::generic_category().message(started.error) +
-                      ")");
+    return notStarted(dosbox->string() + " could not be started (" +
+                      std::generic_category().message(started.error) + ")");
   }
   // In a window the game is played for as long as the user likes.
   const auto limit = exitAfter ? settings.timeout : std::chrono::seconds(0);
@@ -428,8 +436,9 @@ ProgramEnded RunInDosBox(const DosBoxSettings& settings, const ProgramMachine& m
         ended.why = "was ended after " + std::to_string(limit.count()) + " s, the limit of --program-timeout";
       } else {
         const std::string complaint = DosBoxComplaint(run.path() / "dosbox.log");
-        ended.why = window ? "did not come back: DOSBox ended before it did (its window was closed, or it failed)"
-                           : "did not come back: DOSBox ended before it did";
+        ended.why =
+            window ? "did not come back: DOSBox ended before it did (its window was closed, or it failed)"
+                   : "did not come back: DOSBox ended before it did";
         if (!complaint.empty()) ended.why += ": DOSBox said \"" + complaint + "\"";
       }
       break;

@@ -27,14 +27,14 @@ namespace fi::host {
 struct DosBoxMount {
   char letter = 'C';
   std::string folder;
-  bool floppy = false;                  // A: and B:, mounted as removable disks
+  bool floppy = false;                 // A: and B:, mounted as removable disks
   std::vector<std::string> directory;  // current directory, components (code page 437)
 };
 
 struct DosBoxPlan {
   std::vector<DosBoxMount> mounts;
   char currentDrive = 'C';
-  char privateDrive = 'Y';  // the wrapper's drive: no letter the installer has
+  char privateDrive = 'Y';    // the wrapper's drive: no letter the installer has
   std::string privateFolder;  // what DOSBox mounts as privateDrive
   // The host folder of the run's own files (DOSBox's captures and key
   // mapper file go there, never to the user's folders).

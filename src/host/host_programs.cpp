@@ -162,7 +162,8 @@ ProgramEnded Spawn(const Command& command, const std::vector<std::string>& envir
   if (WIFEXITED(status)) return {kOk, static_cast<std::uint16_t>(WEXITSTATUS(status) & 0xFF), {}};
   // Killed by a signal: termination type 1, as a program ended by
   // Ctrl-Break, with the signal number as its code.
-  return {kOk, static_cast<std::uint16_t>(0x0100 | (WIFSIGNALED(status) ? (WTERMSIG(status) & 0xFF) : 0)), {}};
+  return {
+      kOk, static_cast<std::uint16_t>(0x0100 | (WIFSIGNALED(status) ? (WTERMSIG(status) & 0xFF) : 0)), {}};
 }
 
 }  // namespace
@@ -180,7 +181,7 @@ ProgramEnded HostPrograms::Run(const ProgramCall& call, const ProgramMachine& ma
   Command command;
   if (const auto error = BuildCommand(call, machine, command); error != kOk) return {error, 0, {}};
   if (terminal.release) terminal.release();
-  const ProgramEnded ended = Spawn(command, machine.environment);
+  ProgramEnded ended = Spawn(command, machine.environment);
   if (terminal.reclaim) terminal.reclaim();
   return ended;
 }

@@ -28,7 +28,11 @@ bool Begins(std::span<const std::uint8_t> head, std::string_view magic) {
 }  // namespace
 
 ProgramKind KindOfProgramFile(std::string_view dosName, std::span<const std::uint8_t> head) {
-  if (Begins(head, "\x7F" "ELF") || Begins(head, "#!")) return ProgramKind::kHost;
+  if (Begins(head,
+             "\x7F"
+             "ELF") ||
+      Begins(head, "#!"))
+    return ProgramKind::kHost;
   // DOS's loader also takes "ZM" for an .EXE header.
   if (Begins(head, "MZ") || Begins(head, "ZM")) return ProgramKind::kDos;
   const std::string extension = UpperExtension(dosName);

@@ -18,16 +18,20 @@ TEST(ProgramKinds, TheContentsFirstThenTheExtension) {
     ProgramKind kind;
   };
   const Case cases[] = {
-      {"SETUP.EXE", "MZ\x90\x00", ProgramKind::kDos},
-      {"SETUP.EXE", "ZM\x90\x00", ProgramKind::kDos},
-      {"GAME.DAT", "MZ\x90\x00", ProgramKind::kDos},  // DOS goes by the signature
-      {"SETUP.COM", "\xB8\x00\x4C\xCD", ProgramKind::kDos},
+      {"SETUP.EXE", "MZ\x90\x01", ProgramKind::kDos},
+      {"SETUP.EXE", "ZM\x90\x01", ProgramKind::kDos},
+      {"GAME.DAT", "MZ\x90\x01", ProgramKind::kDos},  // DOS goes by the signature
+      {"SETUP.COM", "\xB8\x01\x4C\xCD", ProgramKind::kDos},
       {"install.bat", "@ECH", ProgramKind::kDos},
       {"EMPTY.COM", "", ProgramKind::kDos},
       // Host programs whatever they are called: the tests and authors who
       // script with sh rely on it.
       {"SETUP.BAT", "#!/b", ProgramKind::kHost},
-      {"SETUP.EXE", std::string("\x7F" "ELF", 4), ProgramKind::kHost},
+      {"SETUP.EXE",
+       std::string("\x7F"
+                   "ELF",
+                   4),
+       ProgramKind::kHost},
       {"RUN.SH", "#!", ProgramKind::kHost},
       // An .EXE without its header is nothing DOSBox is asked to run.
       {"SETUP.EXE", "text", ProgramKind::kUnknown},

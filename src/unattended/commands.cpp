@@ -185,8 +185,8 @@ std::optional<TargetManifest> ReadTargetManifest(const host::DriveMap& drives, c
   if (problem.empty() && !IsManifestOf(parsed.manifest, place->drive, place->components))
     problem = "it is the manifest of " + DosPathText(parsed.manifest.targetDrive, parsed.manifest.target);
   if (!problem.empty()) {
-    err << kName << command << ": the manifest of " << shown << " is refused, and " << refused << ": " << problem
-        << "\n";
+    err << kName << command << ": the manifest of " << shown << " is refused, and " << refused << ": "
+        << problem << "\n";
     return std::nullopt;
   }
   return TargetManifest{*place, std::move(parsed.manifest), std::move(held)};
@@ -206,8 +206,8 @@ int UninstallCommand(const host::DriveMap& drives, const std::string& target, bo
 }
 
 int StartCommand(const host::DriveMap& drives, bool drivesGiven, const std::string& target,
-                 host::DosBoxSettings settings, const std::vector<std::string>& environment, std::ostream& out,
-                 std::ostream& err) {
+                 host::DosBoxSettings settings, const std::vector<std::string>& environment,
+                 std::ostream& out, std::ostream& err) {
   constexpr const char* kCommand = "--start";
   host::DriveMap map = drives;
   std::optional<TargetManifest> read;
@@ -217,9 +217,10 @@ int StartCommand(const host::DriveMap& drives, bool drivesGiven, const std::stri
     // A host folder on none of the usual drives: its manifest names the
     // drives of the installation, and the target is found on them.
     host::FolderMedium folder{fs::path(target)};
-    const auto text = folder.Present().ok()
-                          ? folder.ReadHostFile({}, std::string(kManifestName), kManifestMaxBytes)
-                          : host::MediumResult<std::string>{{}, host::MediumStatus::Error(host::kFileNotFound)};
+    const auto text =
+        folder.Present().ok()
+            ? folder.ReadHostFile({}, std::string(kManifestName), kManifestMaxBytes)
+            : host::MediumResult<std::string>{{}, host::MediumStatus::Error(host::kFileNotFound)};
     const ParsedManifest parsed = text.ok() ? ParseManifest(text.value) : ParsedManifest{};
     if (text.ok() && parsed.error.empty() && ManifestProblem(parsed.manifest).empty()) {
       map = host::DriveMap{};
@@ -234,8 +235,8 @@ int StartCommand(const host::DriveMap& drives, bool drivesGiven, const std::stri
   }
   const ManifestRecord* start = StartFileOf(read->manifest);
   if (start == nullptr) {
-    err << kName << kCommand << ": the installation in " << DosPathText(read->place.drive, read->place.components)
-        << " wrote no start file\n";
+    err << kName << kCommand << ": the installation in "
+        << DosPathText(read->place.drive, read->place.components) << " wrote no start file\n";
     return kExitError;
   }
   const std::string startText = DosPathText(start->drive, start->components);
@@ -265,7 +266,8 @@ int StartCommand(const host::DriveMap& drives, bool drivesGiven, const std::stri
     err << kName << kCommand << ": " << startText << " could not be started (DOS error " << error << ")\n";
     return kExitError;
   }
-  out << kName << startText << " ran in DOSBox and ended with return code " << (dos.ExitWord() & 0xFF) << "\n";
+  out << kName << startText << " ran in DOSBox and ended with return code " << (dos.ExitWord() & 0xFF)
+      << "\n";
   return kExitInstalled;
 }
 

@@ -40,8 +40,8 @@ int UninstallCommand(const host::DriveMap& drives, const std::string& target, bo
 // 0 when the start file ran, 1 when it could not or was ended, 64 for a
 // target on no drive.
 int StartCommand(const host::DriveMap& drives, bool drivesGiven, const std::string& target,
-                 host::DosBoxSettings settings, const std::vector<std::string>& environment, std::ostream& out,
-                 std::ostream& err);
+                 host::DosBoxSettings settings, const std::vector<std::string>& environment,
+                 std::ostream& out, std::ostream& err);
 
 // The command that plays an installation, for the closing summary line.
 std::string StartCommandLine(const std::filesystem::path& target);

@@ -70,24 +70,27 @@ TEST(RunSummaryTest, ProgramsThatDidNotRunTheirCourseAreNamed) {
   o.target = "/home/anna/C/VALDORIN/NEBEL";
   o.startCommand = "floppy-install --start '/home/anna/C/VALDORIN/NEBEL'";
   o.programNotes = {"A:\\SETUP.EXE was not started: DOSBox is not installed"};
-  EXPECT_EQ(SummaryLine(o),
-            "installed 2 files (10 bytes) in /home/anna/C/VALDORIN/NEBEL; A:\\SETUP.EXE was not started: DOSBox is "
-            "not installed; play it with floppy-install --start '/home/anna/C/VALDORIN/NEBEL'");
+  EXPECT_EQ(
+      SummaryLine(o),
+      "installed 2 files (10 bytes) in /home/anna/C/VALDORIN/NEBEL; A:\\SETUP.EXE was not started: DOSBox is "
+      "not installed; play it with floppy-install --start '/home/anna/C/VALDORIN/NEBEL'");
 
   // The program that was ended is why the error box ended the run; one not
   // started before it is still named.
   o.exitCode = kExitError;
   o.lastMessage = cp437::FromUtf8("Es ist ein Fehler aufgetreten|die Installation wird abgebrochen!");
   o.programNotes.push_back("EWIG.COM was ended after 2 s, the limit of --program-timeout");
-  EXPECT_EQ(SummaryLine(o),
-            "failed: EWIG.COM was ended after 2 s, the limit of --program-timeout; 2 files (10 bytes) written in "
-            "/home/anna/C/VALDORIN/NEBEL; A:\\SETUP.EXE was not started: DOSBox is not installed");
+  EXPECT_EQ(
+      SummaryLine(o),
+      "failed: EWIG.COM was ended after 2 s, the limit of --program-timeout; 2 files (10 bytes) written in "
+      "/home/anna/C/VALDORIN/NEBEL; A:\\SETUP.EXE was not started: DOSBox is not installed");
 
   // A program that returned an error code was no note's business.
   o.programNotes.pop_back();
   o.programNotes.clear();
-  EXPECT_EQ(SummaryLine(o), "failed: a program the installation ran ended with an error; 2 files (10 bytes) "
-                            "written in /home/anna/C/VALDORIN/NEBEL");
+  EXPECT_EQ(SummaryLine(o),
+            "failed: a program the installation ran ended with an error; 2 files (10 bytes) "
+            "written in /home/anna/C/VALDORIN/NEBEL");
 }
 
 }  // namespace
