@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "dos/dates.hpp"
+#include "host/child_process.hpp"
 #include "host/descriptors.hpp"
 #include "host/dos_events.hpp"
 #include "host/dosbox_files.hpp"
@@ -258,60 +259,35 @@ struct Started {
 
 Started StartDosBox(const fs::path& dosbox, const fs::path& run, const std::vector<std::string>& environment,
                     const std::vector<int>& folders, int base) {
-  std::vector<std::string> args = {dosbox.string(), "-conf", (run / "dosbox.conf").string()};
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = environment;
-  std::vector<char*> envp;
-  envp.reserve(env.size() + 1);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
+  const ExecStrings argv({dosbox.string(), "-conf", (run / "dosbox.conf").string()});
+  const ExecStrings envp(environment);
   UniqueFd runFolder(::open(run.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   UniqueFd log(::open((run / "dosbox.log").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!runFolder.valid() || !log.valid() || !null.valid()) return {-1, errno};
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return {-1, errno};
+  ExecReport report;
+  if (!report.valid()) return {-1, errno};
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int err = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return {-1, err};
-  }
+  if (pid < 0) return {-1, errno};
   if (pid == 0) {
     // Only async-signal-safe calls here. DOSBox goes when the installer
     // goes, is no member of the terminal's process group (a Ctrl-C typed
     // at the installer is the installer's), and has no terminal at all.
-    int err = 0;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     ::setpgid(0, 0);
-    if (::dup2(null.get(), 0) < 0 || ::dup2(log.get(), 1) < 0 || ::dup2(log.get(), 2) < 0) err = errno;
+    if (::dup2(null.get(), 0) < 0 || ::dup2(log.get(), 1) < 0 || ::dup2(log.get(), 2) < 0)
+      report.FailChild(errno);
     // The folders DOSBox mounts, at the numbers its configuration names.
-    for (std::size_t i = 0; err == 0 && i < folders.size(); ++i) {
-      if (::dup2(folders[i], base + static_cast<int>(i)) < 0) err = errno;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      if (::dup2(folders[i], base + static_cast<int>(i)) < 0) report.FailChild(errno);
     }
-    if (err == 0 && ::fchdir(runFolder.get()) != 0) err = errno;
-    if (err == 0) {
-      ::execve(argv[0], argv.data(), envp.data());
-      err = errno;
-    }
-    [[maybe_unused]] const auto n = ::write(report[1], &err, sizeof err);
-    ::_exit(127);
+    if (::fchdir(runFolder.get()) != 0) report.FailChild(errno);
+    ::execve(argv.get()[0], argv.get(), envp.get());
+    report.FailChild(errno);
   }
-  ::close(report[1]);
-  int err = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(report[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof err)) {
+  if (const int err = report.WaitForExec(); err != 0) {
     Reap(pid, 0);
     return {-1, err};
   }

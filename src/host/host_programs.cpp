@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dos/paths.hpp"
+#include "host/child_process.hpp"
 #include "host/descriptors.hpp"
 #include "host/folder_medium.hpp"
 #include "host/programs.hpp"
@@ -106,56 +107,31 @@ std::uint16_t BuildCommand(const ProgramCall& call, const ProgramMachine& machin
 }
 
 ProgramEnded Spawn(const Command& command, const std::vector<std::string>& environment) {
-  std::vector<std::string> args = command.args;
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = environment;
-  std::vector<char*> envp;
-  envp.reserve(env.size() + 1);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return {kInsufficientMemory, 0, {}};
+  const ExecStrings argv(command.args);
+  const ExecStrings envp(environment);
+  ExecReport report;
+  if (!report.valid()) return {kInsufficientMemory, 0, {}};
   const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return {kInsufficientMemory, 0, {}};
-  }
+  if (pid < 0) return {kInsufficientMemory, 0, {}};
   if (pid == 0) {
-    // Only async-signal-safe calls from here on; a failed exec reports its
-    // errno through the pipe, which closes by itself when exec succeeds.
-    int err = 0;
-    if (::fchdir(command.workingDirectory.get()) != 0) {
-      err = errno;
-    } else if (!command.hostPath.empty()) {
-      ::execve(command.hostPath.c_str(), argv.data(), envp.data());
-      err = errno;
+    // Only async-signal-safe calls from here on.
+    if (::fchdir(command.workingDirectory.get()) != 0) report.FailChild(errno);
+    if (!command.hostPath.empty()) {
+      ::execve(command.hostPath.c_str(), argv.get(), envp.get());
     } else {
       // The program by its directory and name, never through a symbolic
       // link. A script's interpreter reads it through that directory, so the
       // descriptor it is started from must stay open in the program.
       const int directory = ::dup(command.programDirectory.get());
-      ::execveat(directory, command.programName.c_str(), argv.data(), envp.data(), AT_SYMLINK_NOFOLLOW);
-      err = errno;
+      ::execveat(directory, command.programName.c_str(), argv.get(), envp.get(), AT_SYMLINK_NOFOLLOW);
     }
-    [[maybe_unused]] const auto n = ::write(report[1], &err, sizeof err);
-    ::_exit(127);
+    report.FailChild(errno);
   }
-  ::close(report[1]);
-  int err = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(report[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
+  const int err = report.WaitForExec();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (got == static_cast<ssize_t>(sizeof err)) {
+  if (err != 0) {
     const auto failed = StatusOfErrno(err, false, kFileNotFound);
     return {failed.critical ? std::uint16_t{kAccessDenied} : failed.error, 0, {}};
   }
