@@ -6,10 +6,12 @@
 #include <system_error>
 
 #include "console/key_script.hpp"
+#include "dos/cp437.hpp"
 #include "dos/paths.hpp"
 #include "dos/program_end.hpp"
 #include "driver/command_line.hpp"
 #include "driver/installer.hpp"
+#include "host/dosbox.hpp"
 #include "host/host_dos.hpp"
 #include "unattended/answers.hpp"
 #include "unattended/commands.hpp"
@@ -104,6 +106,11 @@ int Install(host::HostDos& dos, const Options& options, const console::ConsoleOp
         log->Deed(what, place, size);
       });
     }
+    dos.SetProgramNotes([&](const host::ProgramNote& note) {
+      const std::string told = cp437::ToUtf8(note.program) + " " + note.why;
+      outcome.programNotes.push_back(told);
+      if (log) log->Note(told);
+    });
     Installer installer(dos, console, options.noDelay, options.dosWords);
     installer.state().pakKey = options.pakKey;
     installer.state().answers = answers;
@@ -133,6 +140,7 @@ int Install(host::HostDos& dos, const Options& options, const console::ConsoleOp
     backend->Finish(console.video().visible(), console.ScreenCursor(), exitCode);
     console.SetLineTap(nullptr);
     recorder.SetTell(nullptr);
+    dos.SetProgramNotes(nullptr);
     if (log) log->Finish();
     outcome.lastMessage = installer.screen().LastMessage();
     if (!answersNote.empty()) notes.push_back(answersNote);
@@ -146,6 +154,8 @@ int Install(host::HostDos& dos, const Options& options, const console::ConsoleOp
   outcome.bytes = recorder.Bytes();
   outcome.target = recorder.TargetFolder();
   for (const auto& note : notes) streams.err << "floppy-install: note: " << note << "\n";
+  if (exitCode == kExitInstalled && recorder.begun())
+    outcome.startCommand = unattended::StartCommandLine(outcome.target);
   streams.err << "floppy-install: " << unattended::SummaryLine(outcome) << "\n";
   return exitCode;
 }
@@ -194,9 +204,21 @@ int RunFloppyInstall(const std::vector<std::string>& args, const Streams& stream
     return unattended::UninstallCommand(setup.map, *options.uninstall, options.dryRun, streams.out,
                                         streams.err);
   }
+  host::DosBoxSettings dosbox;
+  dosbox.dosbox = options.dosbox;
+  dosbox.timeout = options.programTimeout;
+  // A headless run is watched by no one: DOSBox shows nothing either.
+  dosbox.window = !options.headless;
+  if (!options.dosbox.empty() && !host::FindDosBox(options.dosbox, {}))
+    return Usage(streams.err, "--dosbox " + options.dosbox + ": no program there");
+  if (options.start) {
+    return unattended::StartCommand(setup.map, !options.drives.empty(), *options.start, dosbox,
+                                    host::HostDosConfig::HostEnvironment(), streams.out, streams.err);
+  }
   host::HostDosConfig config = host::MakeHostDosConfig(std::move(setup));
   config.faults = options.faults;
   if (options.pspSegment) config.pspSegment = *options.pspSegment;
+  config.programs = std::make_shared<host::DosBoxPrograms>(dosbox);
   host::HostDos dos(std::move(config));
 
   script::Answers answers;

@@ -119,12 +119,14 @@ const ManifestRecord* StartFileOf(const Manifest& manifest) {
   const auto config = std::find_if(manifest.records.rbegin(), manifest.records.rend(),
                                    [&](const ManifestRecord& r) { return named(r, "CONFIG.DAT"); });
   if (config == manifest.records.rend()) return nullptr;
-  const auto folder = dos::Path::Root(config->drive, {config->components.begin(), config->components.end() - 1});
+  const auto folder =
+      dos::Path::Root(config->drive, {config->components.begin(), config->components.end() - 1});
   for (auto r = config; r != manifest.records.rend(); ++r) {
     if (r->kind != ManifestRecord::Kind::kFile || r->components.empty()) continue;
     const std::string name = dos::UpperDos(r->components.back());
     if (name.size() < 4 || name.substr(name.size() - 4) != ".BAT") continue;
-    if (dos::Path::Root(r->drive, {r->components.begin(), r->components.end() - 1}).SameAs(folder)) return &*r;
+    if (dos::Path::Root(r->drive, {r->components.begin(), r->components.end() - 1}).SameAs(folder))
+      return &*r;
   }
   return nullptr;
 }
