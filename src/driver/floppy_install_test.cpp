@@ -16,21 +16,27 @@ namespace fs = std::filesystem;
 using dos::testing::MakeTempFolder;
 using dos::testing::WriteHostFile;
 
-// Keys as a user gives them; notes when the terminal is given back, and
-// what stderr held by then.
+// When the terminal was given back, and what stderr held by then. The test
+// keeps it: the run destroys its backend before it returns.
+struct Finished {
+  int with = -1;
+  std::string errThen = "(not finished)";
+};
+
+// Keys as a user gives them; notes in Finished when the terminal is given
+// back.
 class FinishingBackend : public ui::testing::KeyBackend {
  public:
-  FinishingBackend(std::vector<console::Key> keys, const std::ostringstream& err)
-      : KeyBackend(std::move(keys)), err_(err) {}
+  FinishingBackend(std::vector<console::Key> keys, const std::ostringstream& err, Finished& finished)
+      : KeyBackend(std::move(keys)), err_(err), finished_(finished) {}
   void Finish(const console::Page&, console::Cursor, int exitCode) override {
-    finishedWith = exitCode;
-    errWhenFinished = err_.str();
+    finished_.with = exitCode;
+    finished_.errThen = err_.str();
   }
-  int finishedWith = -1;
-  std::string errWhenFinished = "(not finished)";
 
  private:
   const std::ostringstream& err_;
+  Finished& finished_;
 };
 
 // A backend whose first key read fails the way a lost terminal would.
@@ -71,7 +77,7 @@ class RunFloppyInstallTest : public ::testing::Test {
   std::ostringstream err;
   std::function<std::unique_ptr<console::Backend>()> makeBackend;
   int backendsMade = 0;
-  FinishingBackend* made = nullptr;
+  Finished finished;
 };
 
 // The terminal is given back with the run's exit code before the one line
@@ -92,31 +98,25 @@ TEST_F(RunFloppyInstallTest, TheTerminalIsGivenBackBeforeTheLastLine) {
     fs::remove(disk_ / "INSTALL.CFG");
     if (c.script != nullptr) WriteHostFile(disk_ / "INSTALL.CFG", c.script);
     err.str("");
-    made = nullptr;
+    finished = {};
     makeBackend = [this] {
-      auto backend = std::make_unique<FinishingBackend>(
-          std::vector<console::Key>{ui::testing::Return(), ui::testing::Return()}, err);
-      made = backend.get();
-      return backend;
+      return std::make_unique<FinishingBackend>(
+          std::vector<console::Key>{ui::testing::Return(), ui::testing::Return()}, err, finished);
     };
     EXPECT_EQ(Run({}), kExitError);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->finishedWith, kExitError);
-    EXPECT_EQ(made->errWhenFinished, "");
+    EXPECT_EQ(finished.with, kExitError);
+    EXPECT_EQ(finished.errThen, "");
     EXPECT_EQ(err.str(), c.line);
   }
 }
 
 TEST_F(RunFloppyInstallTest, AFailureInsideTheRunStillGivesTheTerminalBack) {
   makeBackend = [this] {
-    auto backend = std::make_unique<FailingBackend>(std::vector<console::Key>{}, err);
-    made = backend.get();
-    return backend;
+    return std::make_unique<FailingBackend>(std::vector<console::Key>{}, err, finished);
   };
   EXPECT_EQ(Run({}), kExitError);
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->finishedWith, kExitError);
-  EXPECT_EQ(made->errWhenFinished, "");
+  EXPECT_EQ(finished.with, kExitError);
+  EXPECT_EQ(finished.errThen, "");
   EXPECT_EQ(err.str(), "floppy-install: the terminal went away\n");
 }
 
